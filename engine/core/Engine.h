@@ -1,0 +1,98 @@
+#pragma once
+// The main loop. One frame runs in named phases:
+//   input hooks -> fixed steps (0.02 s, from an accumulator) -> Update ->
+//   timed calls -> frame tasks -> LateUpdate -> render hooks -> end-of-frame
+//   destruction.
+// The game delta is clamped (maximumDeltaTime) and scaled (timeScale); the
+// unscaled clock is not. The clock is injected so tests step it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Task.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+struct TimeState {
+    double time = 0.0;               // game time, scaled
+    double deltaTime = 0.0;          // this frame's game delta (in FixedUpdate: fixedDeltaTime)
+    double unscaledTime = 0.0;
+    double unscaledDeltaTime = 0.0;
+    double fixedTime = 0.0;          // game time of the last fixed step
+    double fixedDeltaTime = 0.02;
+    double timeScale = 1.0;
+    double maximumDeltaTime = 1.0 / 3.0;
+    double realtimeSinceStartup = 0.0;
+    uint64_t frameCount = 0;
+    uint64_t fixedStepCount = 0;
+    bool inFixedStep = false;
+};
+
+enum class Phase { Input, FixedStep, PreUpdate, PostUpdate, Render, EndOfFrame };
+
+class InvokeScheduler;
+
+class Engine {
+public:
+    explicit Engine(std::shared_ptr<IClock> clock = std::make_shared<SteadyClock>());
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine of this process (the most recently constructed live one).
+    static Engine& Current();
+    static bool HasCurrent();
+
+    World& world() { return *world_; }
+    TimeState& time() { return time_; }
+    TaskScheduler& tasks() { return *tasks_; }
+    InvokeScheduler& invokes() { return *invokes_; }
+    IClock& clock() { return *clock_; }
+
+    // Runs one frame with the delta read from the clock.
+    void Frame();
+    // Tests: advances a ManualClock by dt and runs one frame.
+    void StepFrame(double dt);
+    // Runs frames until Quit or the limits (0 = none) are reached.
+    // sleepToFps paces the loop on the real clock; 0 runs flat out.
+    void Run(uint64_t maxFrames, double maxSeconds, double targetFps = 60.0);
+
+    // Hooks run in their phase, in the order added. Returns an id for removal.
+    int AddHook(Phase phase, std::function<void()> fn);
+    void RemoveHook(int id);
+
+    void SetFocus(bool hasFocus);
+    void SetPaused(bool paused);
+    void Quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    // Sends OnApplicationQuit to every component (once).
+    void Shutdown();
+
+private:
+    void RunHooks(Phase phase);
+
+    std::shared_ptr<IClock> clock_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<TaskScheduler> tasks_;
+    std::unique_ptr<InvokeScheduler> invokes_;
+    TimeState time_;
+    double lastClock_ = 0.0;
+    double startClock_ = 0.0;
+    double fixedAccumulator_ = 0.0;
+    bool quitRequested_ = false;
+    bool shutDown_ = false;
+    struct Hook { int id; Phase phase; std::function<void()> fn; bool removed = false; };
+    std::vector<Hook> hooks_;
+    int nextHook_ = 1;
+    Engine* previous_ = nullptr;
+};
+
+// Shorthands for the current engine's state.
+inline TimeState& Time() { return Engine::Current().time(); }
+inline World& CurrentWorld() { return Engine::Current().world(); }
+
+}  // namespace engine

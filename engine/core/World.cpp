@@ -1,0 +1,245 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/InvokeScheduler.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+World::World() = default;
+
+World::~World() {
+    // Tear down without fixed calls: the engine sent OnApplicationQuit before.
+    for (auto& o : objects_) {
+        for (auto& c : o->components_) c->destroyed_ = true;
+        o->destroyed_ = true;
+        o->children_.clear();
+        o->parent_ = nullptr;
+    }
+    objects_.clear();
+}
+
+GameObject* World::CreateObject(std::string name, GameObject* parent) {
+    auto obj = std::make_shared<GameObject>(this, std::move(name));
+    GameObject* raw = obj.get();
+    objects_.push_back(obj);
+    if (parent && !parent->destroyed_) {
+        raw->parent_ = parent;
+        parent->children_.push_back(raw);
+    }
+    raw->AddComponent<Transform>();
+    return raw;
+}
+
+void World::OnComponentAttached(Component* c) {
+    auto* o = c->owner_;
+    if (!o || c->destroyed_ || !o->activeInHierarchy()) return;
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+    }
+    if (c->enabled_ && !c->enabledCalled_ && !c->destroyed_) {
+        c->enabledCalled_ = true;
+        c->OnEnable();
+    }
+}
+
+void World::OnActivationChanged(GameObject* obj, bool nowActive) {
+    auto comps = obj->components_;
+    for (auto& c : comps) {
+        if (c->destroyed_) continue;
+        if (nowActive) {
+            OnComponentAttached(c.get());
+        } else if (c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            c->OnDisable();
+        }
+    }
+    auto kids = obj->children_;
+    for (auto* k : kids)
+        if (k->activeSelf_ && !k->destroyed_) OnActivationChanged(k, nowActive);
+}
+
+void World::Destroy(GameObject* obj) {
+    if (!obj || obj->destroyed_ || obj->destroyPending_) return;
+    obj->destroyPending_ = true;
+    pendingObjects_.push_back(obj->ref());
+}
+
+void World::Destroy(Component* c) {
+    if (!c || c->destroyed_ || c->destroyPending_) return;
+    if (c->owner_ && c == c->owner_->transform_) {
+        LogError("a transform cannot be destroyed; destroy its object instead");
+        return;
+    }
+    c->destroyPending_ = true;
+    pendingComponents_.push_back(c->weak_from_this());
+}
+
+void World::DestroyImmediate(GameObject* obj) {
+    if (!obj || obj->destroyed_) return;
+    auto keep = obj->shared_from_this();
+    DestroyNow(obj);
+}
+
+void World::DestroyNow(GameObject* obj) {
+    if (obj->destroyed_) return;
+    auto keep = obj->shared_from_this();
+    auto kids = obj->children_;
+    for (auto* k : kids) DestroyNow(k);
+    const bool active = obj->activeInHierarchy();
+    auto comps = obj->components_;
+    for (auto& c : comps) {
+        if (c->destroyed_) continue;
+        if (active && c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            c->OnDisable();
+        }
+    }
+    for (auto& c : comps) {
+        if (c->destroyed_) continue;
+        if (c->awoken_) c->OnDestroy();
+        c->destroyed_ = true;
+        if (Engine::HasCurrent()) {
+            Engine::Current().tasks().StopOwnedBy(c.get());
+            Engine::Current().invokes().Cancel(c.get(), {});
+        }
+    }
+    obj->DetachFromParent();
+    obj->destroyed_ = true;
+    objects_.erase(std::remove(objects_.begin(), objects_.end(), keep), objects_.end());
+}
+
+void World::FlushDestroyed() {
+    // OnDestroy may destroy more; keep going until nothing is pending.
+    while (!pendingObjects_.empty() || !pendingComponents_.empty()) {
+        auto comps = std::move(pendingComponents_);
+        pendingComponents_.clear();
+        for (auto& w : comps) {
+            auto c = w.lock();
+            if (!c || c->destroyed_) continue;
+            auto* o = c->owner_;
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->OnDisable();
+            }
+            if (c->awoken_) c->OnDestroy();
+            c->destroyed_ = true;
+            if (Engine::HasCurrent()) {
+                Engine::Current().tasks().StopOwnedBy(c.get());
+                Engine::Current().invokes().Cancel(c.get(), {});
+            }
+            if (o) {
+                auto& v = o->components_;
+                v.erase(std::remove(v.begin(), v.end(), c), v.end());
+            }
+        }
+        auto objs = std::move(pendingObjects_);
+        pendingObjects_.clear();
+        for (auto& r : objs) {
+            auto sp = r.weak().lock();
+            if (sp && !sp->destroyed_) DestroyNow(sp.get());
+        }
+    }
+}
+
+void World::DontDestroyOnLoad(GameObject* obj) {
+    if (!obj) return;
+    GameObject* root = obj;
+    while (root->parent_) root = root->parent_;
+    root->dontDestroyOnLoad_ = true;
+}
+
+GameObject* World::Find(std::string_view path) const {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    auto slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    for (auto& o : objects_) {
+        if (o->parent_ || o->destroyed_ || o->name_ != first) continue;
+        if (!o->activeInHierarchy()) continue;
+        GameObject* found = rest.empty() ? o.get() : o->Find(rest);
+        if (found && found->activeInHierarchy()) return found;
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> World::Roots() const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (!o->parent_ && !o->destroyed_) out.push_back(o.get());
+    return out;
+}
+
+void World::RegisterScene(const std::string& name, SceneLoader loader) { scenes_[name] = std::move(loader); }
+void World::SetSceneLoaderFallback(SceneLoader loader) { fallbackLoader_ = std::move(loader); }
+bool World::HasScene(const std::string& name) const { return scenes_.count(name) || fallbackLoader_; }
+
+bool World::LoadScene(const std::string& name) {
+    auto it = scenes_.find(name);
+    SceneLoader loader = it != scenes_.end() ? it->second : fallbackLoader_;
+    if (!loader) {
+        LogError("scene \"" + name + "\" is not known");
+        return false;
+    }
+    for (auto* root : Roots())
+        if (!root->dontDestroyOnLoad_) DestroyNow(root);
+    activeScene_ = name;
+    return loader(*this, name);
+}
+
+void World::EnsureStarted(Component* c) {
+    if (!c->started_) {
+        c->started_ = true;
+        c->Start();
+    }
+}
+
+template <class F>
+void World::ForEachActiveComponent(F&& f) {
+    auto objs = objects_;  // calls may create or destroy objects
+    for (auto& o : objs) {
+        if (o->destroyed_ || !o->activeInHierarchy()) continue;
+        auto comps = o->components_;
+        for (auto& c : comps) {
+            if (!c->isActiveAndEnabled()) continue;
+            f(c.get());
+        }
+    }
+}
+
+void World::RunFixedUpdate() {
+    ForEachActiveComponent([this](Component* c) {
+        EnsureStarted(c);
+        if (c->isActiveAndEnabled()) c->FixedUpdate();
+    });
+}
+
+void World::RunUpdate() {
+    ForEachActiveComponent([this](Component* c) {
+        EnsureStarted(c);
+        if (c->isActiveAndEnabled()) c->Update();
+    });
+}
+
+void World::RunLateUpdate() {
+    ForEachActiveComponent([](Component* c) {
+        if (c->started_) c->LateUpdate();
+    });
+}
+
+void World::BroadcastFocus(bool hasFocus) {
+    ForEachActiveComponent([hasFocus](Component* c) { c->OnApplicationFocus(hasFocus); });
+}
+
+void World::BroadcastPause(bool paused) {
+    ForEachActiveComponent([paused](Component* c) { c->OnApplicationPause(paused); });
+}
+
+void World::BroadcastQuit() {
+    ForEachActiveComponent([](Component* c) { c->OnApplicationQuit(); });
+}
+
+}  // namespace engine

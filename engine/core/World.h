@@ -1,0 +1,74 @@
+#pragma once
+// The scene graph: owns every scene object, runs the per-object fixed calls
+// for the main loop, defers destruction to the end of the frame, and loads
+// scenes (dropping everything not kept across loads).
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+
+    // Marks for destruction at the end of the frame. The object (and its
+    // children) still work until then and count as none afterwards.
+    void Destroy(GameObject* obj);
+    void Destroy(Component* c);
+    void DestroyImmediate(GameObject* obj);
+    // Runs pending destructions now (the main loop calls it at frame end).
+    void FlushDestroyed();
+
+    void DontDestroyOnLoad(GameObject* obj);
+
+    // Active object by path "A/B/C" from a root, or none.
+    GameObject* Find(std::string_view path) const;
+    std::vector<GameObject*> Roots() const;
+    size_t ObjectCount() const { return objects_.size(); }
+
+    // Scenes: a loader fills a named scene with objects. Loading a scene
+    // destroys every root object that is not kept across loads.
+    using SceneLoader = std::function<bool(World&, const std::string& name)>;
+    void RegisterScene(const std::string& name, SceneLoader loader);
+    void SetSceneLoaderFallback(SceneLoader loader);
+    bool HasScene(const std::string& name) const;
+    bool LoadScene(const std::string& name);
+    const std::string& activeSceneName() const { return activeScene_; }
+
+    // Per-frame passes, called by the main loop.
+    void RunFixedUpdate();
+    void RunUpdate();
+    void RunLateUpdate();
+    void BroadcastFocus(bool hasFocus);
+    void BroadcastPause(bool paused);
+    void BroadcastQuit();
+
+    // Called by objects and components; not for general use.
+    void OnComponentAttached(Component* c);
+    void OnActivationChanged(GameObject* obj, bool nowActive);
+
+private:
+    void EnsureStarted(Component* c);
+    void DestroyNow(GameObject* obj);
+    template <class F> void ForEachActiveComponent(F&& f);
+
+    std::vector<std::shared_ptr<GameObject>> objects_;  // creation order
+    std::vector<Ref<GameObject>> pendingObjects_;
+    std::vector<std::weak_ptr<Component>> pendingComponents_;
+    std::map<std::string, SceneLoader> scenes_;
+    SceneLoader fallbackLoader_;
+    std::string activeScene_;
+};
+
+}  // namespace engine

@@ -1,0 +1,146 @@
+#include "engine/core/World.h"
+
+#include <glm/gtc/epsilon.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/core/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+struct Probe : Component {
+    std::vector<std::string>* log = nullptr;
+    void OnDisable() override { if (log) log->push_back(name() + ":disable"); }
+    void OnDestroy() override { if (log) log->push_back(name() + ":destroy"); }
+};
+struct Other : Component {};
+
+bool Near(glm::vec3 a, glm::vec3 b) { return glm::all(glm::epsilonEqual(a, b, 1e-4f)); }
+}  // namespace
+
+TEST(World, FindByPathAndActivation) {
+    velto_test::EngineFixture f;
+    auto* a = f.world.CreateObject("A");
+    auto* b = f.world.CreateObject("B", a);
+    auto* c = f.world.CreateObject("C", b);
+    EXPECT_EQ(f.world.Find("A/B/C"), c);
+    EXPECT_EQ(a->Find("B/C"), c);
+    EXPECT_EQ(a->transform()->Find("B")->gameObject(), b);
+    EXPECT_EQ(f.world.Find("A/X"), nullptr);
+    EXPECT_EQ(c->Path(), "A/B/C");
+    b->SetActive(false);
+    EXPECT_FALSE(c->activeInHierarchy());
+    EXPECT_TRUE(c->activeSelf());
+    EXPECT_EQ(f.world.Find("A/B/C"), nullptr);  // world search sees active objects only
+    EXPECT_EQ(a->Find("B/C"), c);               // relative search sees inactive ones too
+}
+
+TEST(World, WorldTransformsComposeAndSurviveReparenting) {
+    velto_test::EngineFixture f;
+    auto* p = f.world.CreateObject("p");
+    auto* c = f.world.CreateObject("c", p);
+    p->transform()->localPosition = {10, 0, 0};
+    p->transform()->localScale = {2, 2, 2};
+    p->transform()->SetLocalEulerAngles({0, 0, 90});
+    c->transform()->localPosition = {1, 0, 0};
+    EXPECT_TRUE(Near(c->transform()->position(), {10, 2, 0}));
+    EXPECT_TRUE(Near(c->transform()->lossyScale(), {2, 2, 2}));
+    c->transform()->SetPosition({0, 0, 0});
+    EXPECT_TRUE(Near(c->transform()->position(), {0, 0, 0}));
+
+    auto* q = f.world.CreateObject("q");
+    q->transform()->localPosition = {-5, 0, 0};
+    const glm::vec3 before = c->transform()->position();
+    c->SetParent(q, true);
+    EXPECT_TRUE(Near(c->transform()->position(), before));
+    c->SetParent(p, false);
+    EXPECT_EQ(c->parent(), p);
+    EXPECT_EQ(p->transform()->childCount(), 1);
+}
+
+TEST(World, ParentingRefusesCycles) {
+    velto_test::EngineFixture f;
+    auto* a = f.world.CreateObject("a");
+    auto* b = f.world.CreateObject("b", a);
+    a->SetParent(b);
+    EXPECT_EQ(a->parent(), nullptr);
+    EXPECT_EQ(b->parent(), a);
+}
+
+TEST(World, DestructionIsDeferredToTheEndOfTheFrame) {
+    velto_test::EngineFixture f;
+    std::vector<std::string> log;
+    auto* a = f.world.CreateObject("a");
+    auto* b = f.world.CreateObject("b", a);
+    a->AddComponent<Probe>()->log = &log;
+    b->AddComponent<Probe>()->log = &log;
+    Ref<GameObject> ra = a->ref();
+    Ref<GameObject> rb = b->ref();
+    f.world.Destroy(a);
+    EXPECT_TRUE(ra);  // still there until the frame ends
+    EXPECT_EQ(f.world.Find("a/b"), b);
+    f.Step(0.01);
+    EXPECT_FALSE(ra);
+    EXPECT_FALSE(rb);
+    EXPECT_EQ(f.world.Find("a"), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:disable", "b:destroy", "a:disable", "a:destroy"}));
+    EXPECT_EQ(f.world.ObjectCount(), 0u);
+}
+
+TEST(World, DestroyedComponentCountsAsNoneAndLeavesItsObject) {
+    velto_test::EngineFixture f;
+    auto* a = f.world.CreateObject("a");
+    auto* p = a->AddComponent<Probe>();
+    a->AddComponent<Other>();
+    Ref<Probe> rp = p->RefAs<Probe>();
+    f.world.Destroy(p);
+    EXPECT_EQ(a->GetComponent<Probe>(), p);
+    f.Step(0.01);
+    EXPECT_FALSE(rp);
+    EXPECT_EQ(a->GetComponent<Probe>(), nullptr);
+    EXPECT_NE(a->GetComponent<Other>(), nullptr);
+    EXPECT_NE(a->GetComponent<Transform>(), nullptr);
+}
+
+TEST(World, SceneLoadKeepsOnlyObjectsMarkedToSurvive) {
+    velto_test::EngineFixture f;
+    int loads = 0;
+    f.world.RegisterScene("Main", [&](World& w, const std::string&) {
+        ++loads;
+        w.CreateObject("MainRoot");
+        return true;
+    });
+    auto* keep = f.world.CreateObject("Managers");
+    auto* kid = f.world.CreateObject("Sound", keep);
+    f.world.CreateObject("Loading");
+    f.world.DontDestroyOnLoad(kid);  // keeps its root
+    ASSERT_TRUE(f.world.LoadScene("Main"));
+    EXPECT_EQ(loads, 1);
+    EXPECT_NE(f.world.Find("Managers/Sound"), nullptr);
+    EXPECT_EQ(f.world.Find("Loading"), nullptr);
+    EXPECT_NE(f.world.Find("MainRoot"), nullptr);
+    EXPECT_EQ(f.world.activeSceneName(), "Main");
+    EXPECT_FALSE(f.world.LoadScene("Nowhere"));
+}
+
+TEST(World, ComponentsFoundByTypeIncludingBases) {
+    velto_test::EngineFixture f;
+    auto* a = f.world.CreateObject("a");
+    auto* b = f.world.CreateObject("b", a);
+    auto* p = b->AddComponent<Probe>();
+    EXPECT_EQ(a->GetComponent<Probe>(), nullptr);
+    EXPECT_EQ(a->GetComponentInChildren<Probe>(), p);
+    EXPECT_EQ(b->GetComponents<Component>().size(), 2u);  // transform + probe
+    EXPECT_EQ(b->GetOrAddComponent<Probe>(), p);
+}
+
+TEST(World, SendMessageReachesRegisteredMethods) {
+    velto_test::EngineFixture f;
+    auto* a = f.world.CreateObject("a");
+    auto* p = a->AddComponent<Probe>();
+    int hits = 0;
+    p->RegisterMethod("StartNext", [&] { ++hits; });
+    EXPECT_TRUE(a->SendMessage("StartNext"));
+    EXPECT_FALSE(a->SendMessage("Missing"));
+    EXPECT_EQ(hits, 1);
+}
