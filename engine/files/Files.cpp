@@ -58,6 +58,25 @@ bool DiskPath(const std::string& path, fs::path& out, std::string* error) {
     return true;
 }
 
+bool StatLocation(const std::string& pathOrUrl, PackageArchive::EntryKind& kind, uint64_t& size,
+                  std::string* error) {
+    using Kind = PackageArchive::EntryKind;
+    FileLocation loc;
+    if (!ParseFileLocation(pathOrUrl, loc, error)) return false;
+    if (loc.InPackage()) return PackageArchive::Shared().Stat(loc.path, loc.entry, kind, size, error);
+    std::error_code ec;
+    auto status = fs::status(loc.path, ec);
+    kind = Kind::None;
+    size = 0;
+    if (fs::is_directory(status)) kind = Kind::Folder;
+    else if (fs::exists(status)) {
+        kind = Kind::File;
+        size = fs::file_size(loc.path, ec);
+        if (ec) return Fail(error, "cannot read the size of " + loc.path + ": " + ec.message());
+    }
+    return true;
+}
+
 bool ReadInto(const std::string& pathOrUrl, auto& out, std::string* error) {
     out.clear();
     FileLocation loc;
@@ -84,25 +103,6 @@ bool ReadAllBytes(const std::string& pathOrUrl, std::vector<uint8_t>& out, std::
 
 bool ReadAllText(const std::string& pathOrUrl, std::string& out, std::string* error) {
     return ReadInto(pathOrUrl, out, error);
-}
-
-static bool StatLocation(const std::string& pathOrUrl, PackageArchive::EntryKind& kind, uint64_t& size,
-                         std::string* error) {
-    using Kind = PackageArchive::EntryKind;
-    FileLocation loc;
-    if (!ParseFileLocation(pathOrUrl, loc, error)) return false;
-    if (loc.InPackage()) return PackageArchive::Shared().Stat(loc.path, loc.entry, kind, size, error);
-    std::error_code ec;
-    auto status = fs::status(loc.path, ec);
-    kind = Kind::None;
-    size = 0;
-    if (fs::is_directory(status)) kind = Kind::Folder;
-    else if (fs::exists(status)) {
-        kind = Kind::File;
-        size = fs::file_size(loc.path, ec);
-        if (ec) return Fail(error, "cannot read the size of " + loc.path + ": " + ec.message());
-    }
-    return true;
 }
 
 bool FileExists(const std::string& pathOrUrl) {
