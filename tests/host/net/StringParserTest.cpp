@@ -12,6 +12,10 @@
 
 using namespace VeltoEngine;
 
+// glibc keeps the search path it builds for a locale found through LOCPATH;
+// the leak checker of the sanitizer build is told it is not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace {
 
 // Switches the process to a comma-decimal locale for the test's lifetime:
