@@ -36,22 +36,17 @@ std::string_view NumberBody(std::string_view text) {
 }
 
 template <class T>
-std::optional<T> ParseInteger(std::string_view text) {
+std::optional<T> ParseNumber(std::string_view text) {
     text = NumberBody(text);
     if (text.empty()) return std::nullopt;
     T value{};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-template <class T>
-std::optional<T> ParseFloating(std::string_view text) {
-    text = NumberBody(text);
-    if (text.empty()) return std::nullopt;
-    T value{};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    const char* last = text.data() + text.size();
+    std::from_chars_result r;
+    if constexpr (std::is_floating_point_v<T>) r = std::from_chars(text.data(), last, value, std::chars_format::general);
+    else r = std::from_chars(text.data(), last, value, 10);
+    if (r.ec != std::errc() || r.ptr != last) return std::nullopt;
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(value)) return std::nullopt;
     return value;
 }
 
@@ -70,38 +65,45 @@ glm::quat QuatXYZW(float x, float y, float z, float w) {
     return q;
 }
 
-// Reads `text` as floats separated by ",". Gives nullopt when a part is not
-// a number; the caller checks the count.
-std::optional<std::vector<float>> ReadFloats(std::string_view text) {
-    std::vector<float> out;
-    for (auto part : StringParser::Split(text, ',')) {
-        auto f = StringParser::TryParseFloat(part);
+// The first `use` parts of `text` (split at ",") as floats, and how many
+// parts it has. Gives nullopt when one of those parts is not a number; parts
+// past `use` are not read.
+struct Floats {
+    std::vector<float> v;
+    size_t count = 0;
+};
+std::optional<Floats> ReadFloats(std::string_view text, size_t use) {
+    Floats out;
+    auto parts = StringParser::Split(text, ',');
+    out.count = parts.size();
+    for (size_t i = 0; i < parts.size() && i < use; ++i) {
+        auto f = StringParser::TryParseFloat(parts[i]);
         if (!f) return std::nullopt;
-        out.push_back(*f);
+        out.v.push_back(*f);
     }
     return out;
 }
 
 // The readers below give nullopt for malformed text and fill `why`.
 std::optional<glm::vec2> TryVector2(std::string_view text, std::string& why) {
-    auto f = ReadFloats(text);
+    auto f = ReadFloats(text, 2);
     if (!f) { why = "a 2-vector (bad number)"; return std::nullopt; }
-    if (f->size() < 2) { why = "a 2-vector (needs 2 parts)"; return std::nullopt; }
-    return glm::vec2((*f)[0], (*f)[1]);
+    if (f->count < 2) { why = "a 2-vector (needs 2 parts)"; return std::nullopt; }
+    return glm::vec2(f->v[0], f->v[1]);
 }
 
 std::optional<glm::vec3> TryVector3(std::string_view text, std::string& why) {
-    auto f = ReadFloats(text);
+    auto f = ReadFloats(text, 3);
     if (!f) { why = "a 3-vector (bad number)"; return std::nullopt; }
-    if (f->size() != 3) { why = "a 3-vector (needs exactly 3 parts)"; return std::nullopt; }
-    return glm::vec3((*f)[0], (*f)[1], (*f)[2]);
+    if (f->count != 3) { why = "a 3-vector (needs exactly 3 parts)"; return std::nullopt; }
+    return glm::vec3(f->v[0], f->v[1], f->v[2]);
 }
 
 std::optional<glm::vec4> TryVector4(std::string_view text, std::string& why, const char* name) {
-    auto f = ReadFloats(text);
+    auto f = ReadFloats(text, 4);
     if (!f) { why = std::string(name) + " (bad number)"; return std::nullopt; }
-    if (f->size() != 4) { why = std::string(name) + " (needs exactly 4 parts)"; return std::nullopt; }
-    return glm::vec4((*f)[0], (*f)[1], (*f)[2], (*f)[3]);
+    if (f->count != 4) { why = std::string(name) + " (needs exactly 4 parts)"; return std::nullopt; }
+    return glm::vec4(f->v[0], f->v[1], f->v[2], f->v[3]);
 }
 
 std::optional<glm::quat> TryQuaternion(std::string_view text, std::string& why) {
@@ -111,20 +113,20 @@ std::optional<glm::quat> TryQuaternion(std::string_view text, std::string& why) 
 }
 
 std::optional<Color> TryColor(std::string_view text, std::string& why, float scale) {
-    auto f = ReadFloats(text);
+    auto f = ReadFloats(text, 4);
     if (!f) { why = "a colour (bad number)"; return std::nullopt; }
-    if (f->size() < 4) { why = "a colour (needs 4 parts a,r,g,b)"; return std::nullopt; }
+    if (f->count < 4) { why = "a colour (needs 4 parts a,r,g,b)"; return std::nullopt; }
     if (scale != 1.0f)
-        for (size_t i = 0; i < 4; ++i)
-            if ((*f)[i] < 0.0f || (*f)[i] > scale) { why = "a byte colour (parts 0 to 255)"; return std::nullopt; }
-    return Color{(*f)[1] / scale, (*f)[2] / scale, (*f)[3] / scale, (*f)[0] / scale};
+        for (float part : f->v)
+            if (part < 0.0f || part > scale) { why = "a byte colour (parts 0 to 255)"; return std::nullopt; }
+    return Color{f->v[1] / scale, f->v[2] / scale, f->v[3] / scale, f->v[0] / scale};
 }
 
 std::optional<Rect> TryRect(std::string_view text, std::string& why) {
-    auto f = ReadFloats(text);
+    auto f = ReadFloats(text, 4);
     if (!f) { why = "a rectangle (bad number)"; return std::nullopt; }
-    if (f->size() < 4) { why = "a rectangle (needs 4 parts)"; return std::nullopt; }
-    return Rect{(*f)[0], (*f)[1], (*f)[2], (*f)[3]};
+    if (f->count < 4) { why = "a rectangle (needs 4 parts)"; return std::nullopt; }
+    return Rect{f->v[0], f->v[1], f->v[2], f->v[3]};
 }
 
 template <class T>
@@ -132,6 +134,18 @@ T OrLog(std::optional<T> v, const std::string& why, std::string_view text, T fal
     if (v) return *v;
     LogBad(why, text);
     return fallback;
+}
+
+// Appends each part that is not empty after trimming, as an int; false
+// when one is not an int.
+bool AppendInts(const std::vector<std::string_view>& parts, std::vector<int>& out) {
+    for (auto part : parts) {
+        if (StringParser::Trim(part).empty()) continue;
+        auto v = StringParser::TryParseInt(part);
+        if (!v) return false;
+        out.push_back(*v);
+    }
+    return true;
 }
 
 // Valid UTF-8 (bad bytes replaced) so that the code-unit walks below are safe.
@@ -250,11 +264,11 @@ std::string StringParser::ToString(const Value& value) {
         value);
 }
 
-std::optional<float> StringParser::TryParseFloat(std::string_view text) { return ParseFloating<float>(text); }
-std::optional<double> StringParser::TryParseDouble(std::string_view text) { return ParseFloating<double>(text); }
-std::optional<int32_t> StringParser::TryParseInt(std::string_view text) { return ParseInteger<int32_t>(text); }
-std::optional<uint32_t> StringParser::TryParseUInt(std::string_view text) { return ParseInteger<uint32_t>(text); }
-std::optional<int64_t> StringParser::TryParseInt64(std::string_view text) { return ParseInteger<int64_t>(text); }
+std::optional<float> StringParser::TryParseFloat(std::string_view text) { return ParseNumber<float>(text); }
+std::optional<double> StringParser::TryParseDouble(std::string_view text) { return ParseNumber<double>(text); }
+std::optional<int32_t> StringParser::TryParseInt(std::string_view text) { return ParseNumber<int32_t>(text); }
+std::optional<uint32_t> StringParser::TryParseUInt(std::string_view text) { return ParseNumber<uint32_t>(text); }
+std::optional<int64_t> StringParser::TryParseInt64(std::string_view text) { return ParseNumber<int64_t>(text); }
 
 std::optional<bool> StringParser::TryParseBool(std::string_view text) {
     text = Trim(text);
@@ -379,32 +393,18 @@ Rect StringParser::ParseRect(std::string_view text) {
 
 std::vector<int> StringParser::ParseIntArray(std::string_view text, char separator) {
     std::vector<int> out;
-    for (auto part : Split(text, separator)) {
-        if (Trim(part).empty()) continue;
-        auto v = TryParseInt(part);
-        if (!v) {
-            LogBad("a list of integers", text);
-            return {};
-        }
-        out.push_back(*v);
-    }
-    return out;
+    if (AppendInts(Split(text, separator), out)) return out;
+    LogBad("a list of integers", text);
+    return {};
 }
 
 std::vector<int> StringParser::ParseIntMatrix(std::string_view text) {
     std::vector<int> out;
     auto lines = Split(text, '\n');
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        if (Trim(*line).empty()) continue;
-        for (auto part : Split(*line, ' ')) {
-            if (Trim(part).empty()) continue;
-            auto v = TryParseInt(part);
-            if (!v) {
-                LogBad("a matrix of integers", text);
-                return {};
-            }
-            out.push_back(*v);
-        }
+        if (AppendInts(Split(*line, ' '), out)) continue;
+        LogBad("a matrix of integers", text);
+        return {};
     }
     return out;
 }

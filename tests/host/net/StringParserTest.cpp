@@ -131,6 +131,7 @@ TEST(StringParserTest, PartCounts) {
     EXPECT_EQ(StringParser::ParseVector2("1,2,3"), glm::vec2(1.0f, 2.0f));
     EXPECT_EQ((StringParser::ParseRect("1,2,3,4,5")), (Rect{1.0f, 2.0f, 3.0f, 4.0f}));
     EXPECT_EQ(StringParser::ParseColor("1,0.5,0.25,0,9"), (Color{0.5f, 0.25f, 0.0f, 1.0f}));
+    EXPECT_EQ(StringParser::ParseVector2("1,2,unused"), glm::vec2(1.0f, 2.0f));
     // Too few parts: the fallback, never a crash.
     EXPECT_EQ(StringParser::ParseVector2("1"), glm::vec2(0.0f));
     EXPECT_EQ(StringParser::ParseRect("1,2,3"), Rect{});
