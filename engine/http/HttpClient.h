@@ -1,0 +1,135 @@
+#pragma once
+// Asynchronous HTTP on one libcurl multi handle, polled by the main loop
+// (no thread per request). Frame tasks await requests:
+//
+//   auto reply = co_await engine::Http().Get(url);
+//   if (reply.Ok()) Use(reply.body);
+//
+//   auto call = engine::Http().Download(url, sink, offset);
+//   while (!call.Done()) { ShowProgress(call.Received(), call.Total()); co_await engine::NextFrame{}; }
+//   auto reply = co_await call;
+//
+// An HttpCall owns its request: destroying it (or the task awaiting it)
+// cancels the request. Send() with a callback is for requests nobody awaits.
+// Everything here runs on the main thread; callbacks (sink, head, progress,
+// completion) run inside Poll().
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Task.h"
+#include "engine/http/HttpRequest.h"
+#include "engine/http/HttpResponse.h"
+
+namespace engine {
+
+class Engine;
+class HttpClient;
+
+namespace detail {
+struct HttpCallState;
+}
+
+// An owned, awaitable request. co_await gives its reply (moving it out of
+// the call); it resumes the task in the frame the reply is in.
+class HttpCall : public WaitAwaiter {
+public:
+    HttpCall() = default;
+    explicit HttpCall(std::shared_ptr<detail::HttpCallState> s) : s_(std::move(s)) {}
+    HttpCall(HttpCall&&) noexcept = default;
+    HttpCall& operator=(HttpCall&& o) noexcept;
+    HttpCall(const HttpCall&) = delete;
+    HttpCall& operator=(const HttpCall&) = delete;
+    ~HttpCall();
+
+    bool valid() const { return static_cast<bool>(s_); }
+    bool Done() const;
+    uint64_t Received() const;
+    // Expected body size of the reply (Content-Length), -1 while unknown.
+    int64_t Total() const;
+    // Ends the request now; its reply reads as cancelled. No callback runs.
+    void Cancel();
+    // The reply once Done (a cancelled or empty reply otherwise).
+    const HttpResponse& Response() const;
+    HttpResponse Take();
+
+    bool await_ready() const noexcept { return Done(); }
+    void await_suspend(std::coroutine_handle<TaskPromise> h);
+    HttpResponse await_resume() { return Take(); }
+
+private:
+    std::shared_ptr<detail::HttpCallState> s_;
+};
+
+// A request started with Send(): reads its progress, cancels it; does not
+// own it (dropping the handle leaves the request running).
+class HttpHandle {
+public:
+    HttpHandle() = default;
+    explicit HttpHandle(std::weak_ptr<detail::HttpCallState> s) : s_(std::move(s)) {}
+    bool Done() const;
+    uint64_t Received() const;
+    int64_t Total() const;
+    void Cancel();
+
+private:
+    std::weak_ptr<detail::HttpCallState> s_;
+};
+
+class HttpClient {
+public:
+    HttpClient();
+    // Cancels whatever is still in flight.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // The client of an engine: made on first use, polled in the engine's
+    // Input phase, destroyed with the engine.
+    static HttpClient& ForEngine(Engine& engine);
+
+    HttpCall Start(HttpRequest request);
+    HttpCall Get(std::string url, HttpLimits limits = {});
+    HttpCall Post(std::string url, std::vector<uint8_t> body, HttpHeaders headers = {}, HttpLimits limits = {});
+    HttpCall PostForm(std::string url, const std::vector<std::pair<std::string, std::string>>& fields,
+                      HttpLimits limits = {});
+    // Streams a 2xx body into `sink` (see HttpRequest for Range / If-Range).
+    HttpCall Download(std::string url, HttpSink sink, std::optional<uint64_t> rangeStart = {},
+                      std::string ifRange = {}, HttpLimits limits = {});
+
+    // Starts a request nobody awaits; onDone runs inside Poll with its reply
+    // (not for a cancelled request).
+    HttpHandle Send(HttpRequest request, std::function<void(HttpResponse&)> onDone);
+
+    // Moves every transfer on and finishes those that are done. Never blocks.
+    void Poll();
+    // Blocks up to maxMillis until a transfer has network activity (or at
+    // once when none is in flight), for loops that would otherwise spin.
+    void WaitForActivity(int maxMillis);
+    size_t ActiveCount() const { return active_.size(); }
+
+private:
+    friend class HttpCall;
+    friend class HttpHandle;
+    std::shared_ptr<detail::HttpCallState> Launch(HttpRequest request);
+    void Add(const std::shared_ptr<detail::HttpCallState>& s);
+    void Cancel(detail::HttpCallState& s);
+    void Complete(const std::shared_ptr<detail::HttpCallState>& s, int code);
+
+    void* multi_ = nullptr;
+    std::unordered_map<void*, std::shared_ptr<detail::HttpCallState>> active_;
+    std::vector<std::shared_ptr<detail::HttpCallState>> pendingAdd_;
+    std::vector<std::shared_ptr<detail::HttpCallState>> pendingCancel_;
+    bool inPerform_ = false;
+    bool inPoll_ = false;
+};
+
+// The current engine's client (Engine::Current()).
+HttpClient& Http();
+
+}  // namespace engine

@@ -1,0 +1,237 @@
+#include "engine/http/HttpTransfer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/http/HttpSettings.h"
+
+namespace engine::detail {
+namespace {
+
+// An error page of a streamed download is kept up to this size for the caller.
+constexpr size_t kErrorBodyKeep = 64 * 1024;
+// The receive buffer of each transfer.
+constexpr long kReceiveBuffer = 204800;
+
+bool IsToken(std::string_view s) {
+    if (s.empty()) return false;
+    for (unsigned char c : s) {
+        if (c <= 32 || c >= 127) return false;
+        if (std::string_view("()<>@,;:\\\"/[]?={}").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+bool IsFieldValue(std::string_view s) {
+    for (unsigned char c : s)
+        if ((c < 32 && c != '\t') || c == 127) return false;
+    return true;
+}
+
+long Millis(double seconds) {
+    if (!(seconds > 0)) return 0;
+    return static_cast<long>(std::min(seconds * 1000.0, 2.0e9));
+}
+
+std::string_view TrimLine(std::string_view s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    return s;
+}
+
+}  // namespace
+
+HttpTransfer::HttpTransfer(HttpRequest request) : request_(std::move(request)) {}
+
+HttpTransfer::~HttpTransfer() {
+    if (easy_) curl_easy_cleanup(easy_);
+    if (headerList_) curl_slist_free_all(headerList_);
+}
+
+void HttpTransfer::Refuse(std::string why) {
+    response_.error = std::move(why);
+    response_.curlCode = 0;
+}
+
+bool HttpTransfer::Prepare() {
+    EnsureCurlInitialised();
+    const HttpSettings settings = GetHttpSettings();
+    const auto& r = request_;
+
+    if (r.url.empty()) return Refuse("empty URL"), false;
+    for (unsigned char c : r.url)
+        if (c < 32 || c == 127) return Refuse("URL holds a control character"), false;
+    if (r.method != "GET" && r.method != "POST" && r.method != "HEAD")
+        return Refuse("unsupported HTTP method \"" + r.method + "\""), false;
+    for (const auto& [name, value] : r.headers) {
+        if (!IsToken(name)) return Refuse("invalid header name \"" + name + "\""), false;
+        if (!IsFieldValue(value)) return Refuse("invalid value for header \"" + name + "\""), false;
+    }
+    if (!IsFieldValue(r.ifRange)) return Refuse("invalid If-Range value"), false;
+
+    easy_ = curl_easy_init();
+    if (!easy_) return Refuse("cannot create a libcurl handle"), false;
+    CURL* e = easy_;
+    curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    // Verification is never turned off; a self-hosted server brings its CA.
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, settings.caFile.c_str());
+    if (!settings.userAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, settings.userAgent.c_str());
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer_);
+
+    const HttpLimits& l = r.limits;
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, Millis(l.timeoutSeconds.value_or(settings.timeoutSeconds)));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                     Millis(l.connectTimeoutSeconds.value_or(settings.connectTimeoutSeconds)));
+    const long lowBytes = l.lowSpeedBytesPerSecond.value_or(settings.lowSpeedBytesPerSecond);
+    const long lowSecs = l.lowSpeedSeconds.value_or(settings.lowSpeedSeconds);
+    if (lowBytes > 0 && lowSecs > 0) {
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, lowBytes);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, lowSecs);
+    }
+
+    for (const auto& [name, value] : r.headers)
+        headerList_ = curl_slist_append(headerList_, (name + ": " + value).c_str());
+    // No "Expect: 100-continue" round trip before a POST body.
+    headerList_ = curl_slist_append(headerList_, "Expect:");
+    if (r.rangeStart) {
+        const std::string range = std::to_string(*r.rangeStart) + "-";
+        curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());  // libcurl copies it
+        if (!r.ifRange.empty()) headerList_ = curl_slist_append(headerList_, ("If-Range: " + r.ifRange).c_str());
+    }
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList_);
+
+    if (r.method == "POST") {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.empty() ? "" : reinterpret_cast<const char*>(r.body.data()));
+    } else if (r.method == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    }
+
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnWrite);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::OnProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, this);
+    return true;
+}
+
+bool HttpTransfer::CancelWanted() const {
+    return cancelRequested || (cancelFlag && cancelFlag->load(std::memory_order_relaxed));
+}
+
+size_t HttpTransfer::OnHeader(char* data, size_t size, size_t n, void* self) {
+    auto* t = static_cast<HttpTransfer*>(self);
+    const size_t len = size * n;
+    if (t->bodyBegun_) return len;  // trailers
+    std::string_view line(data, len);
+    if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+        // A new reply (after a redirect or an interim 1xx): only the final one counts.
+        t->response_.headers.Clear();
+        return len;
+    }
+    if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+        // Folded continuation of the previous field.
+        return len;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return len;  // the blank line ending a block
+    std::string_view name = TrimLine(line.substr(0, colon));
+    std::string_view value = TrimLine(line.substr(colon + 1));
+    if (!name.empty()) t->response_.headers.Add(std::string(name), std::string(value));
+    return len;
+}
+
+bool HttpTransfer::BeginBody() {
+    bodyBegun_ = true;
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    response_.status = status;
+    if (auto len = response_.ContentLength()) total_ = static_cast<int64_t>(*len);
+    toSink_ = request_.sink && status >= 200 && status < 300;
+    if (request_.onHead && !request_.onHead(response_)) {
+        abortReason_ = "aborted by the head handler";
+        return false;
+    }
+    return true;
+}
+
+size_t HttpTransfer::OnWrite(char* data, size_t size, size_t n, void* self) {
+    auto* t = static_cast<HttpTransfer*>(self);
+    const size_t len = size * n;
+    if (t->CancelWanted()) return 0;
+    if (!t->bodyBegun_ && !t->BeginBody()) return 0;
+    if (len == 0) return 0;
+    auto& resp = t->response_;
+    resp.received += len;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    if (t->toSink_) {
+        if (!t->request_.sink(std::span<const uint8_t>(bytes, len))) {
+            t->abortReason_ = "aborted by the sink";
+            return 0;
+        }
+    } else if (t->request_.sink) {
+        const size_t room = kErrorBodyKeep - std::min(kErrorBodyKeep, resp.body.size());
+        resp.body.insert(resp.body.end(), bytes, bytes + std::min(room, len));
+    } else {
+        const uint64_t max = t->request_.maxBodyBytes;
+        if (max && resp.body.size() + len > max) {
+            t->abortReason_ = "reply body larger than " + std::to_string(max) + " bytes";
+            return 0;
+        }
+        resp.body.insert(resp.body.end(), bytes, bytes + len);
+    }
+    if (t->request_.onProgress) t->request_.onProgress(resp.received, t->total_);
+    return len;
+}
+
+int HttpTransfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<HttpTransfer*>(self)->CancelWanted() ? 1 : 0;
+}
+
+void HttpTransfer::Finish(CURLcode code) {
+    if (code == CURLE_OK && !bodyBegun_ && !BeginBody()) code = CURLE_WRITE_ERROR;
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    response_.status = status;
+    char* url = nullptr;
+    if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response_.effectiveUrl = url;
+    if (code == CURLE_OK) return;
+
+    response_.curlCode = code;
+    if (CancelWanted() && (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_WRITE_ERROR)) {
+        response_.cancelled = true;
+        response_.error = "cancelled";
+    } else if (!abortReason_.empty()) {
+        response_.error = abortReason_;
+    } else {
+        response_.error = errorBuffer_[0] ? std::string(errorBuffer_) : std::string(curl_easy_strerror(code));
+        response_.timedOut = code == CURLE_OPERATION_TIMEDOUT;
+    }
+}
+
+void HttpTransfer::FinishCancelled() {
+    if (easy_) {
+        long status = 0;
+        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+        response_.status = status;
+    }
+    response_.cancelled = true;
+    response_.error = "cancelled";
+    response_.curlCode = CURLE_ABORTED_BY_CALLBACK;
+}
+
+}  // namespace engine::detail
