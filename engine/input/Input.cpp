@@ -29,6 +29,8 @@ struct State {
     int width = 1136, height = 640;
     std::mutex queueMutex;
     std::vector<Event> queue;
+    std::vector<std::pair<int, std::function<void()>>> sources;
+    int nextSource = 1;
 };
 
 State& S() {
@@ -165,6 +167,10 @@ int Input::Attach(Engine& engine) {
 
 void Input::BeginFrame() {
     auto& s = S();
+    // A source may add or remove sources while polled: iterate over a copy.
+    auto sources = s.sources;
+    for (auto& [id, poll] : sources) poll();
+
     std::erase_if(s.touches, [](const Touch& t) {
         return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
     });
@@ -198,6 +204,16 @@ void Input::Reset() {
     s.up = {};
     std::lock_guard lock(s.queueMutex);
     s.queue.clear();
+}
+
+int Input::AddSource(std::function<void()> poll) {
+    auto& s = S();
+    s.sources.emplace_back(s.nextSource, std::move(poll));
+    return s.nextSource++;
+}
+
+void Input::RemoveSource(int id) {
+    std::erase_if(S().sources, [id](const auto& src) { return src.first == id; });
 }
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 // touch 0 presses and moves mouse button 0 likewise. So code written against
 // touches works with the mouse in a window, and code reading the mouse works
 // with scripted touches.
+#include <functional>
 #include <glm/vec2.hpp>
 #include <vector>
 
@@ -65,6 +66,12 @@ public:
     static void BeginFrame();
     // Forgets every touch, button and queued event (the screen size stays).
     static void Reset();
+
+    // Producers polled at the start of BeginFrame, in the order added, before
+    // the queue is applied: what they inject then counts for this frame, so
+    // the result does not depend on the order of engine hooks. Returns an id.
+    static int AddSource(std::function<void()> poll);
+    static void RemoveSource(int id);
 };
 
 }  // namespace engine

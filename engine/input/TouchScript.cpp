@@ -1,0 +1,211 @@
+#include "engine/input/TouchScript.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+
+namespace engine {
+namespace {
+
+using Action = TouchScriptStep::Action;
+constexpr int kMaxFinger = 9;
+constexpr double kDragStep = 1.0 / 60.0;
+constexpr double kMaxDrag = 3600.0;
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+        if (j > i) out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+bool Number(std::string_view s, double& out) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && p == end && std::isfinite(out);
+}
+
+struct RawStep {
+    TouchScriptStep step;
+    bool hasPosition = true;
+};
+
+// One source line to steps; false with `why` on a bad line.
+bool ParseLine(std::string_view line, int lineNo, std::vector<RawStep>& out, std::string& why) {
+    auto w = Words(line);
+    if (w.size() < 2 || w[0].substr(0, 2) != "t=") {
+        why = "expected 't=SECONDS ACTION ...'";
+        return false;
+    }
+    double t = 0;
+    if (!Number(w[0].substr(2), t) || t < 0) {
+        why = "bad time '" + std::string(w[0].substr(2)) + "'";
+        return false;
+    }
+    int finger = 0;
+    if (w.back().substr(0, 7) == "finger=") {
+        auto f = w.back().substr(7);
+        auto [p, ec] = std::from_chars(f.data(), f.data() + f.size(), finger);
+        if (ec != std::errc() || p != f.data() + f.size() || finger < 0 || finger > kMaxFinger) {
+            why = "bad finger '" + std::string(f) + "' (0.." + std::to_string(kMaxFinger) + ")";
+            return false;
+        }
+        w.pop_back();
+    }
+    const std::string_view verb = w[1];
+    std::vector<double> nums;
+    for (size_t i = 2; i < w.size(); ++i) {
+        double v = 0;
+        if (!Number(w[i], v)) {
+            why = "bad number '" + std::string(w[i]) + "'";
+            return false;
+        }
+        nums.push_back(v);
+    }
+    auto want = [&](std::initializer_list<size_t> counts, const char* usage) {
+        if (std::find(counts.begin(), counts.end(), nums.size()) != counts.end()) return true;
+        why = std::string("usage: ") + usage;
+        return false;
+    };
+    auto add = [&](double time, Action a, glm::vec2 pos, bool hasPos = true) {
+        out.push_back({{time, a, finger, pos, lineNo}, hasPos});
+    };
+    auto at = [&](size_t i) { return glm::vec2(float(nums[i]), float(nums[i + 1])); };
+
+    if (verb == "down" || verb == "move") {
+        if (!want({2}, "down|move X Y")) return false;
+        add(t, verb == "down" ? Action::Down : Action::Move, at(0));
+    } else if (verb == "up" || verb == "cancel") {
+        if (!want({0, 2}, "up|cancel [X Y]")) return false;
+        add(t, verb == "up" ? Action::Up : Action::Cancel, nums.empty() ? glm::vec2(0) : at(0), !nums.empty());
+    } else if (verb == "tap") {
+        if (!want({2}, "tap X Y")) return false;
+        add(t, Action::Down, at(0));
+        add(t, Action::Up, at(0));
+    } else if (verb == "drag") {
+        if (!want({5}, "drag X1 Y1 X2 Y2 SECONDS")) return false;
+        const double d = nums[4];
+        if (d <= 0 || d > kMaxDrag) {
+            why = "drag time must be in (0, 3600] seconds";
+            return false;
+        }
+        const glm::vec2 a = at(0), b = at(2);
+        add(t, Action::Down, a);
+        for (double s = kDragStep; s < d; s += kDragStep) add(t + s, Action::Move, a + (b - a) * float(s / d));
+        add(t + d, Action::Move, b);
+        add(t + d, Action::Up, b);
+    } else if (verb == "quit") {
+        if (!want({0}, "quit")) return false;
+        add(t, Action::Quit, glm::vec2(0));
+    } else {
+        why = "unknown action '" + std::string(verb) + "'";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<TouchScript> TouchScript::Parse(std::string_view text, std::string* error) {
+    auto fail = [&](int line, const std::string& why) -> std::optional<TouchScript> {
+        if (error) *error = "line " + std::to_string(line) + ": " + why;
+        return std::nullopt;
+    };
+    std::vector<RawStep> raw;
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line[first] == '#') continue;
+        std::string why;
+        if (!ParseLine(line.substr(first), lineNo, raw, why)) return fail(lineNo, why);
+    }
+    std::stable_sort(raw.begin(), raw.end(),
+                     [](const RawStep& a, const RawStep& b) { return a.step.time < b.step.time; });
+
+    // Walk the timeline once: each finger's moves and lifts need it down,
+    // and a lift without coordinates happens where the finger last was.
+    std::map<int, glm::vec2> down;
+    TouchScript script;
+    for (auto& r : raw) {
+        auto& s = r.step;
+        auto it = down.find(s.finger);
+        const std::string who = "finger " + std::to_string(s.finger);
+        switch (s.action) {
+            case Action::Down:
+                if (it != down.end()) return fail(s.line, who + " is already down");
+                down[s.finger] = s.position;
+                break;
+            case Action::Move:
+                // Finger 0 is also the mouse, which may move while up.
+                if (it != down.end()) it->second = s.position;
+                else if (s.finger != 0) return fail(s.line, who + " is not down");
+                break;
+            case Action::Up:
+            case Action::Cancel:
+                if (it == down.end()) return fail(s.line, who + " is not down");
+                if (!r.hasPosition) s.position = it->second;
+                down.erase(it);
+                break;
+            case Action::Quit:
+                break;
+        }
+        script.steps.push_back(s);
+    }
+    return script;
+}
+
+std::optional<TouchScript> TouchScript::Load(const std::filesystem::path& file, std::string* error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot read " + file.string();
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Parse(text.str(), error);
+}
+
+TouchScriptPlayer::TouchScriptPlayer(Engine& engine, TouchScript script)
+    : engine_(engine), script_(std::move(script)) {
+    source_ = Input::AddSource([this] { Poll(); });
+}
+
+TouchScriptPlayer::~TouchScriptPlayer() { Input::RemoveSource(source_); }
+
+void TouchScriptPlayer::Poll() {
+    const double now = engine_.time().unscaledTime;
+    while (next_ < script_.steps.size() && script_.steps[next_].time <= now) {
+        const auto& s = script_.steps[next_++];
+        switch (s.action) {
+            case Action::Down: Input::InjectTouch(s.finger, TouchPhase::Began, s.position); break;
+            case Action::Move:
+                if (s.finger == 0) Input::InjectMouseMove(s.position);  // moves touch 0 when down
+                else Input::InjectTouch(s.finger, TouchPhase::Moved, s.position);
+                break;
+            case Action::Up: Input::InjectTouch(s.finger, TouchPhase::Ended, s.position); break;
+            case Action::Cancel: Input::InjectTouch(s.finger, TouchPhase::Canceled, s.position); break;
+            case Action::Quit: engine_.Quit(); break;
+        }
+    }
+}
+
+}  // namespace engine
