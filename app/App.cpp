@@ -1,0 +1,166 @@
+#include "app/App.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/files/Storage.h"
+#include "engine/input/TouchScript.h"
+#include "engine/platform/Platform.h"
+#include "tools/server/StaticServer.h"
+
+namespace app {
+namespace {
+
+constexpr double kTargetFps = 60.0;
+
+// Log lines go to stderr, one write each, so they stay whole between threads.
+void StderrLine(engine::LogLevel level, std::string_view text) {
+    std::string line = "[";
+    line += engine::LogLevelName(level);
+    line += "] ";
+    line += text;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace
+
+App::App(RunOptions options) : options_(std::move(options)) {}
+
+App::~App() {
+    // In reverse of start: the player and platform hold hooks on the engine.
+    player_.reset();
+    platform_.reset();
+    engine_.reset();
+    engine::Storage::Reset();
+}
+
+bool App::OpenFiles(std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(options_.package, ec)) {
+        error = "package not found: " + options_.package;
+        return false;
+    }
+    if (std::filesystem::exists(options_.data, ec) && !std::filesystem::is_directory(options_.data, ec)) {
+        error = "data folder is not a folder: " + options_.data;
+        return false;
+    }
+    std::string why;
+    if (!engine::Storage::Configure(options_.package, options_.data, &why)) {
+        error = "cannot use " + options_.package + " and " + options_.data + ": " + why;
+        return false;
+    }
+    if (!engine::Storage::CheckPackage(&why)) {
+        error = "bad package " + options_.package + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+// The one place where the host's boot attaches: it creates the start-up
+// scene's boot component, which runs the start-up as frame tasks once the
+// loop turns. Until then the loop runs with an empty world.
+bool App::Boot(std::string& /*error*/) { return true; }
+
+bool App::Run(std::string& error) {
+    // Checks that need nothing running come first, so a typo fails at once.
+    std::optional<engine::TouchScript> script;
+    if (!options_.input.empty()) {
+        std::string why;
+        script = engine::TouchScript::Load(options_.input, &why);
+        if (!script) {
+            error = "input script " + options_.input + ": " + why;
+            return false;
+        }
+    }
+    if (!OpenFiles(error)) return false;
+
+    engine_ = std::make_unique<engine::Engine>();
+    try {
+        platform_ = std::make_unique<engine::Platform>(*engine_, engine::PlatformOptions{.window = options_.window});
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    if (script) player_ = std::make_unique<engine::TouchScriptPlayer>(*engine_, std::move(*script));
+    if (!Boot(error)) return false;
+
+    engine_->Run(options_.frames, options_.seconds, kTargetFps);
+    engine::LogInfo("stopped after " + std::to_string(engine_->time().frameCount) + " frames, " +
+                    std::to_string(engine_->time().unscaledTime) + " s");
+
+    bool ok = true;
+    if (!options_.snapshot.empty()) {
+        std::string why;
+        if (platform_->SaveSnapshot(options_.snapshot, &why)) {
+            engine::LogInfo("snapshot written to " + options_.snapshot);
+        } else {
+            error = "snapshot: " + why;
+            ok = false;
+        }
+    }
+    engine_->Shutdown();
+    return ok;
+}
+
+bool Serve(const ServeOptions& options, std::string& error) {
+    // Blocked before the server's threads start, so they inherit the mask
+    // and the signal is taken here by sigwait, for a clean stop.
+    sigset_t stopSignals, previous;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+
+    tools::StaticServer server(options.dir, {.accessLog = true});
+    if (!server.Start(options.port, &error)) {
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return false;
+    }
+    std::cout << server.url() << std::endl;
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    server.Stop();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return true;
+}
+
+int Main(int argc, char** argv) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const CommandLine cl = ParseCommandLine(args);
+    if (!cl.ok()) {
+        std::fprintf(stderr, "velto: %s (see velto --help)\n", cl.error.c_str());
+        return 2;
+    }
+    if (cl.command == CommandLine::Command::Help) {
+        std::fputs(cl.help.c_str(), stdout);
+        return 0;
+    }
+    engine::LogSink previous = engine::SetLogSink(StderrLine);
+    std::string error;
+    bool ok = false;
+    try {
+        if (cl.command == CommandLine::Command::Run) {
+            App app(cl.run);
+            ok = app.Run(error);
+        } else {
+            ok = Serve(cl.serve, error);
+        }
+    } catch (const std::exception& e) {
+        error = std::string("internal error: ") + e.what();
+    }
+    engine::SetLogSink(std::move(previous));
+    if (!ok) {
+        std::fprintf(stderr, "velto: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace app

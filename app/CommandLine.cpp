@@ -1,0 +1,166 @@
+#include "app/CommandLine.h"
+
+#include <cxxopts.hpp>
+
+#include <charconv>
+#include <cmath>
+
+namespace app {
+namespace {
+
+constexpr uint64_t kMaxFrames = 1'000'000'000'000ull;
+
+bool WholeNumber(const std::string& s, uint64_t& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && ec == std::errc() && p == s.data() + s.size();
+}
+
+bool RealNumber(const std::string& s, double& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+std::vector<const char*> Argv(const std::string& name, const std::vector<std::string>& args) {
+    std::vector<const char*> argv{name.c_str()};
+    for (size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].c_str());
+    return argv;
+}
+
+// Options that take a value, given at most once.
+std::string Single(const cxxopts::ParseResult& r, const std::string& name, std::string& error) {
+    if (!r.count(name)) return {};
+    if (r.count(name) > 1 && error.empty()) error = "--" + name + " given more than once";
+    return r[name].as<std::string>();
+}
+
+void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
+    cxxopts::Options o("velto run");
+    o.add_options()("package", "", cxxopts::value<std::string>())("data", "", cxxopts::value<std::string>())(
+        "server", "", cxxopts::value<std::string>())("yes", "")("frames", "", cxxopts::value<std::string>())(
+        "seconds", "", cxxopts::value<std::string>())("snapshot", "", cxxopts::value<std::string>())(
+        "input", "", cxxopts::value<std::string>())("window", "")("h,help", "");
+    const std::string name = "velto run";
+    auto argv = Argv(name, args);
+    auto r = o.parse(int(argv.size()), argv.data());
+    if (r.count("help")) {
+        cl.command = CommandLine::Command::Help;
+        cl.help = HelpText();
+        return;
+    }
+    if (!r.unmatched().empty()) {
+        cl.error = "unexpected argument '" + r.unmatched().front() + "'";
+        return;
+    }
+    auto& run = cl.run;
+    std::string& err = cl.error;
+    run.package = Single(r, "package", err);
+    run.data = Single(r, "data", err);
+    run.server = Single(r, "server", err);
+    run.snapshot = Single(r, "snapshot", err);
+    run.input = Single(r, "input", err);
+    const std::string frames = Single(r, "frames", err), seconds = Single(r, "seconds", err);
+    run.yes = r.count("yes") > 0;
+    run.window = r.count("window") > 0;
+    if (!err.empty()) return;
+
+    if (r.count("package") == 0 || run.package.empty()) err = "run needs --package FILE";
+    else if (r.count("data") == 0 || run.data.empty()) err = "run needs --data DIR";
+    else if (r.count("frames") && r.count("seconds")) err = "give --frames or --seconds, not both";
+    else if (r.count("frames") && (!WholeNumber(frames, run.frames) || run.frames == 0 || run.frames > kMaxFrames))
+        err = "bad --frames '" + frames + "': expected a whole number of frames from 1";
+    else if (r.count("seconds") && (!RealNumber(seconds, run.seconds) || run.seconds <= 0))
+        err = "bad --seconds '" + seconds + "': expected a number of seconds above 0";
+    else if (r.count("server") && !run.server.starts_with("http://") && !run.server.starts_with("https://"))
+        err = "bad --server '" + run.server + "': expected an http:// or https:// URL";
+    else if (r.count("snapshot") && run.snapshot.empty()) err = "--snapshot needs a file name";
+    else if (r.count("input") && run.input.empty()) err = "--input needs a file name";
+}
+
+void ParseServe(const std::vector<std::string>& args, CommandLine& cl) {
+    cxxopts::Options o("velto serve");
+    o.add_options()("port", "", cxxopts::value<std::string>())("h,help", "")(
+        "dir", "", cxxopts::value<std::vector<std::string>>());
+    o.parse_positional({"dir"});
+    const std::string name = "velto serve";
+    auto argv = Argv(name, args);
+    auto r = o.parse(int(argv.size()), argv.data());
+    if (r.count("help")) {
+        cl.command = CommandLine::Command::Help;
+        cl.help = HelpText();
+        return;
+    }
+    const auto dirs = r.count("dir") ? r["dir"].as<std::vector<std::string>>() : std::vector<std::string>{};
+    if (dirs.empty() || dirs.front().empty()) {
+        cl.error = "serve needs a folder: velto serve DIR";
+        return;
+    }
+    if (dirs.size() > 1) {
+        cl.error = "unexpected argument '" + dirs[1] + "'";
+        return;
+    }
+    cl.serve.dir = dirs.front();
+    const std::string port = Single(r, "port", cl.error);
+    uint64_t p = 0;
+    if (cl.ok() && r.count("port") && (!WholeNumber(port, p) || p > 65535))
+        cl.error = "bad --port '" + port + "': expected a number from 0 to 65535";
+    cl.serve.port = int(p);
+}
+
+}  // namespace
+
+std::string HelpText() {
+    return R"(velto: the game host
+
+usage:
+  velto run --package FILE --data DIR [--server URL] [--yes]
+            [--frames N | --seconds S] [--snapshot PNG] [--input FILE] [--window]
+  velto serve DIR [--port N]
+  velto --help
+
+velto run: boots the game in the application package and runs its frame loop
+(headless unless --window).
+  --package FILE   the application package (a zip archive holding assets/)
+  --data DIR       the writable data folder (made when missing)
+  --server URL     resource server base URL, in place of the built-in one
+  --yes            confirm every dialog
+  --frames N       stop after N frames
+  --seconds S      stop after S seconds
+  --snapshot PNG   write the last frame to PNG on exit
+  --input FILE     play the scripted touches in FILE
+  --window         open a window; the mouse acts as a finger
+
+velto serve: serves the files under DIR over HTTP on 127.0.0.1, with byte
+ranges, prints the URL and serves until stopped (Ctrl-C).
+  --port N         the port (default: a free one)
+
+Exit status is 0 on success; otherwise non-zero, with the reason on stderr.
+)";
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine cl;
+    if (args.empty()) {
+        cl.error = "no command given";
+        return cl;
+    }
+    const std::string& cmd = args.front();
+    try {
+        if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+            cl.command = CommandLine::Command::Help;
+            cl.help = HelpText();
+        } else if (cmd == "run") {
+            cl.command = CommandLine::Command::Run;
+            ParseRun(args, cl);
+        } else if (cmd == "serve") {
+            cl.command = CommandLine::Command::Serve;
+            ParseServe(args, cl);
+        } else {
+            cl.error = "unknown command '" + cmd + "'";
+        }
+    } catch (const cxxopts::exceptions::exception& e) {
+        cl.error = e.what();
+    }
+    return cl;
+}
+
+}  // namespace app

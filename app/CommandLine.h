@@ -1,0 +1,47 @@
+#pragma once
+// The `velto` command line. Kept stable: scripts and users rely on it.
+//
+//   velto run --package FILE --data DIR [--server URL] [--yes]
+//             [--frames N | --seconds S] [--snapshot PNG] [--input FILE] [--window]
+//   velto serve DIR [--port N]
+//   velto --help
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct RunOptions {
+    std::string package;   // the application package (zip with assets/)
+    std::string data;      // the writable data folder
+    std::string server;    // resource server base URL; empty: the constant table's
+    bool yes = false;      // confirm every dialog
+    uint64_t frames = 0;   // 0: no frame bound
+    double seconds = 0.0;  // 0: no time bound
+    std::string snapshot;  // PNG written at the end; empty: none
+    std::string input;     // scripted touches; empty: none
+    bool window = false;
+};
+
+struct ServeOptions {
+    std::string dir;
+    int port = 0;  // 0: a free port
+};
+
+struct CommandLine {
+    enum class Command { Help, Run, Serve };
+    Command command = Command::Help;
+    RunOptions run;
+    ServeOptions serve;
+    std::string help;   // Command::Help: the text to print
+    std::string error;  // not empty: the command line is wrong, this says why (one line)
+    bool ok() const { return error.empty(); }
+};
+
+// `args` are the arguments after the program name. Checks the form only;
+// whether files exist is checked when the command runs.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+std::string HelpText();
+
+}  // namespace app
