@@ -1,0 +1,187 @@
+// velto-pack: the content pipeline's command line.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <cxxopts.hpp>
+
+#include "host/net/LZMAUtility.h"
+#include "tools/pack/AppPackage.h"
+#include "tools/pack/ManifestTool.h"
+#include "tools/pack/ServerTree.h"
+
+namespace fs = std::filesystem;
+using namespace velto::pack;
+
+namespace {
+
+const char* kUsage = R"(usage: velto-pack COMMAND ...
+
+  manifest DIR OUT --resource-version N --code-version N --app-size N
+      write the version manifest of every file under DIR to OUT
+  show FILE
+      print a manifest (plain or LZMA-compressed) as JSON
+  package SRC OUT.zip --resource-version N --code-version N [--app-size N]
+      build the application package: assets/velto.bytes and the content
+  server SRC OUT --channel NAME --resource-version N --code-version N
+         --base-url URL [--app-size N | --app-package FILE] [--manifest-url URL]
+         [--app-id ID] [--ads-info NAME] [--notice TEXT] [--game-server URL]
+         [--serverlist FILE] [--jobs N]
+      lay out the resource server tree: serverlist/config.xml,
+      serverlist/serverlist.json, platforms/NAME/velto.bytes (LZMA) and
+      platforms/NAME/N/<file> (LZMA)
+  config OUT --channel NAME --base-url URL [--manifest-url URL] [--app-id ID]
+         [--ads-info NAME]
+      rewrite only OUT/serverlist/config.xml (for example once a port is known)
+  compress IN OUT | decompress IN OUT
+      one file into or out of the LZMA container
+)";
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+int Fail(const std::string& why) {
+    std::cerr << "velto-pack: " << why << "\n";
+    return 1;
+}
+
+class Command {
+public:
+    Command(const std::string& name, int argc, char** argv) : options_("velto-pack " + name) {
+        options_.add_options()("args", "", cxxopts::value<std::vector<std::string>>());
+        options_.add_options()("resource-version", "", cxxopts::value<std::string>())(
+            "code-version", "", cxxopts::value<std::string>())("app-size", "", cxxopts::value<std::string>())(
+            "app-package", "", cxxopts::value<std::string>())("channel", "", cxxopts::value<std::string>())(
+            "base-url", "", cxxopts::value<std::string>())("manifest-url", "", cxxopts::value<std::string>())(
+            "app-id", "", cxxopts::value<std::string>())("ads-info", "", cxxopts::value<std::string>())(
+            "notice", "", cxxopts::value<std::string>())("game-server", "", cxxopts::value<std::string>())(
+            "serverlist", "", cxxopts::value<std::string>())("jobs", "", cxxopts::value<std::string>());
+        options_.parse_positional({"args"});
+        result_ = options_.parse(argc, argv);
+        if (result_.count("args")) args_ = result_["args"].as<std::vector<std::string>>();
+    }
+
+    const std::vector<std::string>& Args(size_t expected) const {
+        if (args_.size() != expected)
+            throw UsageError("expected " + std::to_string(expected) + " arguments, got " + std::to_string(args_.size()));
+        return args_;
+    }
+    bool Has(const std::string& name) const { return result_.count(name) > 0; }
+    std::string Text(const std::string& name, bool required = false) const {
+        if (!Has(name)) {
+            if (required) throw UsageError("--" + name + " is required");
+            return {};
+        }
+        return result_[name].as<std::string>();
+    }
+    uint32_t Number(const std::string& name, bool required) const {
+        if (!Has(name)) {
+            if (required) throw UsageError("--" + name + " is required");
+            return 0;
+        }
+        auto v = ParseUInt32(Text(name));
+        if (!v) throw UsageError("--" + name + " wants a whole number from 0 to 4294967295");
+        return *v;
+    }
+    ConfigOptions Config() const {
+        return {Text("channel", true), Text("base-url", true), Text("manifest-url"), Text("app-id"), Text("ads-info")};
+    }
+
+private:
+    cxxopts::Options options_;
+    cxxopts::ParseResult result_;
+    std::vector<std::string> args_;
+};
+
+int Run(const std::string& name, const Command& cmd) {
+    std::string error;
+    if (name == "manifest") {
+        const auto& a = cmd.Args(2);
+        Versions v{cmd.Number("resource-version", true), cmd.Number("code-version", true),
+                   cmd.Number("app-size", true)};
+        auto manifest = BuildManifest(a[0], v, &error, a[1]);
+        if (!manifest) return Fail(error);
+        if (!manifest->Flush(a[1])) return Fail("cannot write " + a[1]);
+        std::cout << a[1] << ": " << manifest->fileMD5DataList.size() << " entries, resource version "
+                  << v.resourceVersion << "\n";
+        return 0;
+    }
+    if (name == "show") {
+        const auto& a = cmd.Args(1);
+        auto manifest = ReadAnyManifest(a[0], &error);
+        if (!manifest) return Fail(error);
+        std::cout << ManifestJson(*manifest);
+        return 0;
+    }
+    if (name == "package") {
+        const auto& a = cmd.Args(2);
+        Versions v{cmd.Number("resource-version", true), cmd.Number("code-version", true),
+                   cmd.Number("app-size", false)};
+        VeltoEngine::AbVersion manifest;
+        if (!BuildAppPackage(a[0], a[1], v, &error, &manifest)) return Fail(error);
+        std::cout << a[1] << ": " << manifest.fileMD5DataList.size() << " files, resource version "
+                  << v.resourceVersion << "\n";
+        return 0;
+    }
+    if (name == "server") {
+        const auto& a = cmd.Args(2);
+        ServerTreeOptions o;
+        o.versions = {cmd.Number("resource-version", true), cmd.Number("code-version", true),
+                      cmd.Number("app-size", false)};
+        if (cmd.Has("app-package")) {
+            if (cmd.Has("app-size")) throw UsageError("give --app-size or --app-package, not both");
+            std::error_code ec;
+            auto size = fs::file_size(cmd.Text("app-package"), ec);
+            if (ec) return Fail("cannot read " + cmd.Text("app-package") + ": " + ec.message());
+            if (size > UINT32_MAX) return Fail("the application package is too large for the manifest");
+            o.versions.appSize = static_cast<uint32_t>(size);
+        }
+        o.config = cmd.Config();
+        o.serverList = {cmd.Text("notice"), cmd.Text("game-server"), cmd.Text("serverlist")};
+        o.jobs = cmd.Number("jobs", false);
+        ServerTreeResult r;
+        if (!BuildServerTree(a[0], a[1], o, &error, &r)) return Fail(error);
+        std::cout << a[1] << ": " << r.manifest.fileMD5DataList.size() << " files, " << r.contentBytes
+                  << " bytes packed into " << r.compressedBytes << ", resource version " << o.versions.resourceVersion
+                  << ", channel " << o.config.channel << "\n";
+        return 0;
+    }
+    if (name == "config") {
+        const auto& a = cmd.Args(1);
+        if (!WriteConfig(a[0], cmd.Config(), &error)) return Fail(error);
+        return 0;
+    }
+    if (name == "compress") {
+        const auto& a = cmd.Args(2);
+        if (!VeltoEngine::LZMAUtility::CompressToFile(a[0], a[1], &error)) return Fail(error);
+        return 0;
+    }
+    if (name == "decompress") {
+        const auto& a = cmd.Args(2);
+        if (!VeltoEngine::LZMAUtility::DecompressFileToFile(a[0], a[1], &error)) return Fail(error);
+        return 0;
+    }
+    throw UsageError("unknown command " + name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
+        std::fputs(kUsage, argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    const std::string name = argv[1];
+    try {
+        Command cmd(name, argc - 1, argv + 1);
+        return Run(name, cmd);
+    } catch (const UsageError& e) {
+        std::cerr << "velto-pack " << name << ": " << e.what() << " (see velto-pack --help)\n";
+        return 2;
+    } catch (const cxxopts::exceptions::exception& e) {
+        std::cerr << "velto-pack " << name << ": " << e.what() << " (see velto-pack --help)\n";
+        return 2;
+    }
+}
