@@ -1,0 +1,88 @@
+#pragma once
+// The boot component of the start-up scene "Initialize". Creating it makes
+// the first managers and the loading screen; its first frame starts the
+// start-up chain (settings, first-run copy, server list, configuration,
+// version check and download, preload, main scene). It owns the update
+// dialog and the waiting indicator that every download step reports through.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/Ref.h"
+#include "engine/core/Task.h"
+#include "engine/core/World.h"
+#include "host/core/DialogPresenter.h"
+#include "host/resources/LoadingProfiler.h"
+#include "host/scenes/SceneBase.h"
+
+class LoadingBase;
+
+class Initialize : public SceneBase {
+public:
+    // Dialog modes of ShowDownloadInfo.
+    enum DialogMode : int {
+        kDownloadSize = 1,   // confirm the content download
+        kInstallError = 2,   // storage error; quits
+        kNewVersion = 3,     // newer build; to the store
+        kNetworkError = 4,   // retry after confirming
+        kStartupError = 5,   // a step failed without a network error; quits
+    };
+
+    Initialize();
+
+    engine::Ref<LoadingBase> _LoadingControl;
+    bool ComfirmDownloadOk = false;
+
+    // "jar:file://" + package + "!/assets/".
+    static std::string StreamingAssetsPath();
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    // Called by name by the platform side after the first-run unpacking.
+    void StartNext();
+    engine::Task SystemInitialize();
+    engine::Task UpdateVersion();
+    void LoadingCallBack();
+    float GetLoadingPercent();
+    void WaitNetConnect(bool bShow);
+    void ShowDownloadInfo(int type);
+    void SaveAPPABVersion();
+    engine::Task UnzipResources();
+
+    // The fraction the loading screen shows for a loading state. A phase
+    // whose total is 0 counts as not started (unpacking, initialising) or,
+    // for a download of nothing, as complete; a size past its total counts
+    // as the total.
+    static float LoadingPercentOf(const LoadingProfiler& state);
+
+    // The presenter the start-up reports to (none: steps go to the log).
+    static void SetPresenter(std::shared_ptr<VeltoEngine::DialogPresenter> presenter);
+    static VeltoEngine::DialogPresenter* Presenter();
+    // Why the start-up ended the application (a dialog that quits); empty
+    // while it goes on.
+    static const std::string& FailureReason();
+    static void ClearFailureReason();
+
+    // Registers the start-up scene: one object "Initialize" carrying this
+    // component (the scene's root component will do this once scenes load
+    // from files).
+    static void RegisterScene(engine::World& world);
+
+    bool newAPKVersion() const { return newAPKVersion_; }
+    uint32_t maxSize() const { return maxSize_; }
+    bool firstRun() const { return firstRun_; }
+
+private:
+    void Step(const std::string& text);
+    void OnDialogButton(int mode);
+    bool StoreAppId(std::string& appId) const;
+    void DeleteDownloadedCopies();
+
+    bool firstRun_ = false;
+    bool newAPKVersion_ = false;
+    uint32_t maxSize_ = 0;
+    uint64_t dialogSerial_ = 0;
+    engine::TaskHandle systemInitialize_;
+};

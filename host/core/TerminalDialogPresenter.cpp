@@ -1,0 +1,113 @@
+#include "host/core/TerminalDialogPresenter.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+namespace VeltoEngine {
+
+std::string StripRichText(const std::string& text) {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text.compare(i, 7, "<color=") == 0 || text.compare(i, 8, "</color>") == 0) {
+            size_t end = text.find('>', i);
+            if (end == std::string::npos) break;
+            i = end + 1;
+            continue;
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+TerminalDialogPresenter::TerminalDialogPresenter(Options options)
+    : options_(options),
+      out_(options.out ? options.out : stdout),
+      interactive_(options.interactive >= 0 ? options.interactive != 0 : ::isatty(options.inputFd) == 1) {}
+
+TerminalDialogPresenter::~TerminalDialogPresenter() {
+    if (hook_ && engine::Engine::HasCurrent() && &engine::Engine::Current() == hookEngine_)
+        engine::Engine::Current().RemoveHook(hook_);
+}
+
+void TerminalDialogPresenter::OnStep(const std::string& step) {
+    std::fprintf(out_, "[startup] %s\n", step.c_str());
+    std::fflush(out_);
+}
+
+void TerminalDialogPresenter::OnProgress(float fraction) {
+    const int decile = static_cast<int>(std::floor(std::fmin(std::fmax(fraction, 0.0f), 1.0f) * 10.0f));
+    if (decile == lastDecile_) return;
+    lastDecile_ = decile;
+    std::fprintf(out_, "[startup] loading %3d%%\n", decile * 10);
+    std::fflush(out_);
+}
+
+void TerminalDialogPresenter::OnDialog(const BootDialog& dialog, std::function<void()> confirm) {
+    std::fprintf(out_, "\n+---- %s ----\n", dialog.title.c_str());
+    const std::string message = StripRichText(dialog.message);
+    size_t start = 0;
+    for (;;) {
+        size_t nl = message.find('\n', start);
+        std::fprintf(out_, "| %s\n", message.substr(start, nl == std::string::npos ? nl : nl - start).c_str());
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    std::fprintf(out_, "+---- [%s]\n", dialog.button.c_str());
+    pending_ = std::move(confirm);
+    pendingTitle_ = dialog.title;
+    line_.clear();
+    if (options_.autoYes) {
+        std::fprintf(out_, "--yes: %s\n", dialog.button.c_str());
+    } else if (interactive_) {
+        std::fprintf(out_, "Press Enter for [%s]: ", dialog.button.c_str());
+    }
+    std::fflush(out_);
+    // Answers are taken at the start of a frame, never inside the step that
+    // showed the dialog.
+    if (engine::Engine::HasCurrent() && (!hook_ || hookEngine_ != &engine::Engine::Current())) {
+        hookEngine_ = &engine::Engine::Current();
+        hook_ = engine::Engine::Current().AddHook(engine::Phase::Input, [this] { Poll(); });
+    }
+}
+
+void TerminalDialogPresenter::Poll() {
+    if (!pending_) return;
+    if (options_.autoYes) return Confirm();
+    pollfd p{options_.inputFd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 0);
+    if (ready < 0 || (p.revents & POLLNVAL))
+        return Stop("no terminal to answer the dialog \"" + pendingTitle_ + "\"; run with --yes to confirm dialogs");
+    if (ready == 0) return;
+    char buf[256];
+    const ssize_t n = ::read(options_.inputFd, buf, sizeof buf);
+    if (n <= 0)
+        return Stop("no answer to the dialog \"" + pendingTitle_ + "\" (input closed); run with --yes to confirm dialogs");
+    line_.append(buf, static_cast<size_t>(n));
+    if (line_.find('\n') != std::string::npos) Confirm();
+}
+
+void TerminalDialogPresenter::Confirm() {
+    auto confirm = std::move(pending_);
+    pending_ = nullptr;
+    line_.clear();
+    if (!options_.autoYes && !interactive_) std::fprintf(out_, "confirmed\n");
+    std::fflush(out_);
+    confirm();
+}
+
+void TerminalDialogPresenter::Stop(std::string reason) {
+    pending_ = nullptr;
+    stopReason_ = std::move(reason);
+    std::fprintf(out_, "\nstopped: %s\n", stopReason_.c_str());
+    std::fflush(out_);
+    engine::LogError(stopReason_);
+    if (engine::Engine::HasCurrent()) engine::Engine::Current().Quit();
+}
+
+}  // namespace VeltoEngine

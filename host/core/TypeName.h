@@ -1,0 +1,18 @@
+#pragma once
+// Readable type names: "GameManager" for a class outside a namespace,
+// "VeltoEngine.DebugInfo" inside one. Manager objects are named this way
+// and the event bus names listener types with it.
+#include <string>
+#include <typeinfo>
+
+namespace VeltoEngine {
+
+// The demangled C++ name, e.g. "VeltoEngine::Callback<int>".
+std::string DemangledName(const std::type_info& type);
+// The dotted full name, e.g. "VeltoEngine.DebugInfo".
+std::string FullTypeName(const std::type_info& type);
+
+template <class T>
+std::string FullTypeName() { return FullTypeName(typeid(T)); }
+
+}  // namespace VeltoEngine

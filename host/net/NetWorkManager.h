@@ -1,0 +1,6 @@
+#pragma once
+// Game-server requests.
+// Waits on the HTTP request service; filled by its own subsystem.
+#include "host/core/StageAllSceneSingleton.h"
+
+class NetWorkManager : public VeltoEngine::StageAllSceneSingleton<NetWorkManager> {};

@@ -1,0 +1,24 @@
+#pragma once
+// The leveled log of the host and the crash-reporter registration.
+#include <cstdint>
+#include <string>
+
+#include "host/core/StageAllSceneSingletonVisible.h"
+
+namespace VeltoEngine {
+
+enum class LogLevel : int32_t { None = 0, Normal = 1, Warining = 2, Error = 3 };
+
+class DebugInfo : public StageAllSceneSingletonVisible<DebugInfo> {
+public:
+    inline static LogLevel CurrentLogLevel = LogLevel::Normal;
+
+    // Drops text below CurrentLogLevel; None is never written.
+    static void Log(const std::string& text, LogLevel level);
+    static void SetLogLevel(LogLevel level) { CurrentLogLevel = level; }
+
+    // Waits on the crash reporter; filled by the settings and log subsystem.
+    void RegisterCrashReporter();
+};
+
+}  // namespace VeltoEngine

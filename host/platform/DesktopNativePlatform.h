@@ -1,0 +1,40 @@
+#pragma once
+// The platform side on a desktop: answers as the device's classes do, so the
+// host runs on Linux. Every call is logged and kept for inspection.
+#include <string>
+#include <vector>
+
+#include "host/platform/NativePlatform.h"
+
+namespace VeltoEngine {
+
+class DesktopNativePlatform : public INativePlatform {
+public:
+    struct Call {
+        std::string className;
+        std::string method;
+        std::vector<std::string> args;
+    };
+
+    std::string CallStatic(const std::string& className, const std::string& method,
+                           const std::vector<NativeArg>& args) override;
+
+    // The channel name GetPlatform answers ("EDITOR" unless set).
+    void SetChannel(std::string channel) { channel_ = std::move(channel); }
+    const std::string& channel() const { return channel_; }
+    // The user id the login answer carries.
+    void SetUserId(std::string id) { userId_ = std::move(id); }
+
+    const std::vector<Call>& calls() const { return calls_; }
+    void ClearCalls() { calls_.clear(); }
+    // Calls of one method, in order.
+    std::vector<Call> CallsOf(const std::string& method) const;
+
+private:
+    static constexpr size_t kMaxCalls = 4096;
+    std::string channel_ = "EDITOR";
+    std::string userId_ = "10001";
+    std::vector<Call> calls_;
+};
+
+}  // namespace VeltoEngine
