@@ -2,122 +2,39 @@
 
 #include <pugixml.hpp>
 
-#include <charconv>
-#include <limits>
-#include <optional>
 #include <string_view>
 #include <vector>
 
-#include <glm/gtc/quaternion.hpp>
-
 #include "engine/core/Log.h"
+#include "host/net/StringParser.h"
 #include "host/platform/AndroidAPI.h"
 #include "host/resources/ResourceManager.h"
 
 namespace VeltoEngine {
 namespace {
 
-// Text forms of the constant-table file: numbers with "." whatever the
-// locale, vectors as "x,y,z", booleans as True/False in any case.
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
-
-template <class N>
-std::optional<N> ParseNumber(std::string_view text) {
-    text = Trim(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    N value{};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<std::vector<float>> ParseFloats(std::string_view text) {
-    std::vector<float> out;
-    size_t start = 0;
-    for (;;) {
-        size_t comma = text.find(',', start);
-        auto v = ParseNumber<float>(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
-        if (!v) return std::nullopt;
-        out.push_back(*v);
-        if (comma == std::string_view::npos) return out;
-        start = comma + 1;
-    }
-}
-
-bool Convert(std::string_view text, std::string& out) {
-    out = std::string(text);
-    return true;
-}
-
-bool Convert(std::string_view text, bool& out) {
-    std::string t(Trim(text));
-    for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (t == "true") return out = true, true;
-    if (t == "false") return out = false, true;
-    return false;
-}
-
-bool Convert(std::string_view text, uint32_t& out) {
-    auto v = ParseNumber<uint32_t>(text);
-    if (!v) return false;
-    out = *v;
-    return true;
-}
-
-bool Convert(std::string_view text, int32_t& out) {
-    auto v = ParseNumber<int32_t>(text);
-    if (!v) return false;
-    out = *v;
-    return true;
-}
-
-bool Convert(std::string_view text, float& out) {
-    auto v = ParseNumber<float>(text);
-    if (!v) return false;
-    out = *v;
-    return true;
-}
-
-// Exactly three parts, else the zero vector (numbers must still be numbers).
-bool Convert(std::string_view text, glm::vec3& out) {
-    auto parts = ParseFloats(text);
-    if (!parts) return false;
-    out = parts->size() == 3 ? glm::vec3((*parts)[0], (*parts)[1], (*parts)[2]) : glm::vec3(0.0f);
-    return true;
-}
-
-// Four parts are x,y,z,w; otherwise Euler angles in degrees as a 3-vector.
-bool Convert(std::string_view text, glm::quat& out) {
-    auto parts = ParseFloats(text);
-    if (!parts) return false;
-    if (parts->size() == 4) {
-        out = glm::quat((*parts)[3], (*parts)[0], (*parts)[1], (*parts)[2]);
-        return true;
-    }
-    glm::vec3 euler = parts->size() == 3 ? glm::vec3((*parts)[0], (*parts)[1], (*parts)[2]) : glm::vec3(0.0f);
-    out = glm::quat(glm::radians(euler));
+// Text forms are the string parser's; `why` says what the text is not.
+template <class T>
+bool Convert(std::string_view text, T& out, std::string& why) {
+    Value v = StringParser::TryParseObject(text, ValueTypeOf<T>::value, &why);
+    auto* p = std::get_if<T>(&v);
+    if (!p) return false;
+    out = *p;
     return true;
 }
 
 struct Field {
     const char* name;
-    bool (*assign)(std::string_view text);
+    bool (*assign)(std::string_view text, std::string& why);
     void (*reset)();
     bool secret;  // never echo its value
 };
 
 #define VELTO_CONST_FIELD(type, fname, init)                                               \
     Field{#fname,                                                                        \
-          [](std::string_view text) {                                                     \
+          [](std::string_view text, std::string& why) {                                   \
               type v{};                                                                   \
-              if (!Convert(text, v)) return false;                                        \
+              if (!Convert(text, v, why)) return false;                                   \
               ConstTable::fname = v;                                                      \
               return true;                                                                \
           },                                                                              \
@@ -169,9 +86,10 @@ bool ConstTable::LoadConstTableFromBytes(const std::string& bytes) {
         const Field* field = FindField(child.name());
         if (!field) continue;
         const std::string text = child.text().get();
-        if (!field->assign(text)) {
+        std::string why;
+        if (!field->assign(text, why)) {
             engine::LogError(std::string("ConstTable: ") + field->name + " skipped, cannot read " +
-                             (field->secret ? std::string("its value") : "\"" + text + "\""));
+                             (field->secret ? std::string("its value") : "\"" + text + "\": " + why));
         }
     }
     return true;

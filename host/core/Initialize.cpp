@@ -361,8 +361,9 @@ void Initialize::OnDialogButton(int mode) {
             break;
         case kNewVersion: {
             ComfirmDownloadOk = true;
-            std::string appId;
-            if (SdkManager::Instance()->getPlatform() == "google" && StoreAppId(appId)) AndroidAPI::toGooglePay(appId);
+            if (SdkManager::Instance()->getPlatform() == "google")
+                if (auto store = ResourceManager::Instance()->Config.FindStorePlatform("google"))
+                    AndroidAPI::toGooglePay(store->AppID);
             break;
         }
         case kNetworkError: ComfirmDownloadOk = true; break;
@@ -372,17 +373,6 @@ void Initialize::OnDialogButton(int mode) {
             break;
         default: break;
     }
-}
-
-// The first "google" platform entry of the configuration with an AppID.
-bool Initialize::StoreAppId(std::string& appId) const {
-    for (const auto& entry : ResourceManager::Instance()->AllAndroidPlatform) {
-        if (entry.Name == "google" && !entry.AppID.empty()) {
-            appId = entry.AppID;
-            return true;
-        }
-    }
-    return false;
 }
 
 void Initialize::SaveAPPABVersion() {

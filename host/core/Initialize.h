@@ -77,7 +77,6 @@ public:
 private:
     void Step(const std::string& text);
     void OnDialogButton(int mode);
-    bool StoreAppId(std::string& appId) const;
     void DeleteDownloadedCopies();
 
     bool firstRun_ = false;

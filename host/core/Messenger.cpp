@@ -7,7 +7,7 @@
 namespace VeltoEngine {
 
 std::string Messenger::InconsistentSignature(const std::string& eventType, const Entry& entry,
-                                             const std::type_info& added) {
+                                             std::type_index added) {
     return "Attempting to add listener with inconsistent signature for event type \"" + eventType +
            "\". Current listeners have type " + DemangledName(entry.type) + " and listener being added has type " +
            DemangledName(added) + ".";

@@ -85,7 +85,7 @@ private:
         std::vector<std::any> handlers;
     };
     static std::string InconsistentSignature(const std::string& eventType, const Entry& entry,
-                                             const std::type_info& added);
+                                             std::type_index added);
 
     inline static std::map<std::string, Entry> eventTable;
     inline static std::vector<std::string> permanentMessages;

@@ -44,7 +44,7 @@ public:
             }
         }
         if (!_instance) {
-            auto* obj = world.CreateObject(FullTypeName<T>());
+            engine::GameObject* obj = world.CreateObject(FullTypeName<T>());
             T* made = obj->AddComponent<T>();
             _instance = made->template RefAs<T>();
             if (made->DestoryOnLoad()) world.DontDestroyOnLoad(obj);

@@ -3,12 +3,14 @@
 // "VeltoEngine.DebugInfo" inside one. Manager objects are named this way
 // and the event bus names listener types with it.
 #include <string>
+#include <typeindex>
 #include <typeinfo>
 
 namespace VeltoEngine {
 
 // The demangled C++ name, e.g. "VeltoEngine::Callback<int>".
 std::string DemangledName(const std::type_info& type);
+std::string DemangledName(std::type_index type);
 // The dotted full name, e.g. "VeltoEngine.DebugInfo".
 std::string FullTypeName(const std::type_info& type);
 

@@ -10,18 +10,14 @@
 #include <vector>
 
 #include "engine/core/Task.h"
+#include "host/core/GloablConfig.h"
 #include "host/core/StageAllSceneSingleton.h"
 #include "host/resources/LoadingProfiler.h"
 
 class ResourceManager : public VeltoEngine::StageAllSceneSingleton<ResourceManager> {
 public:
-    // Platform entries of the global configuration as the boot dialog reads
-    // them. Waits on the global configuration; filled by its own subsystem.
-    struct PlatformEntry {
-        std::string Name;
-        std::string AppID;
-    };
-    std::vector<PlatformEntry> AllAndroidPlatform;
+    // The global configuration; its download waits on the update service.
+    GloablConfig Config;
 
     static std::string PackagePath();
     static std::string DataFolder();
