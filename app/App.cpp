@@ -12,6 +12,9 @@
 #include "engine/files/Storage.h"
 #include "engine/input/TouchScript.h"
 #include "engine/platform/Platform.h"
+#include "host/core/ConstTable.h"
+#include "host/core/Initialize.h"
+#include "host/core/TerminalDialogPresenter.h"
 #include "tools/server/StaticServer.h"
 
 namespace app {
@@ -34,8 +37,11 @@ void StderrLine(engine::LogLevel level, std::string_view text) {
 App::App(RunOptions options) : options_(std::move(options)) {}
 
 App::~App() {
-    // In reverse of start: the player and platform hold hooks on the engine.
+    // In reverse of start: the player, the dialog presenter and the platform
+    // hold hooks on the engine.
     player_.reset();
+    Initialize::SetPresenter(nullptr);
+    presenter_.reset();
     platform_.reset();
     engine_.reset();
     engine::Storage::Reset();
@@ -63,10 +69,21 @@ bool App::OpenFiles(std::string& error) {
     return true;
 }
 
-// The one place where the host's boot attaches: it creates the start-up
-// scene's boot component, which runs the start-up as frame tasks once the
-// loop turns. Until then the loop runs with an empty world.
-bool App::Boot(std::string& /*error*/) { return true; }
+// The one place where the host's boot attaches: it loads the start-up scene,
+// whose boot component runs the start-up as frame tasks once the loop turns.
+// Its steps and dialogs go to the terminal.
+bool App::Boot(std::string& /*error*/) {
+    if (!options_.server.empty()) {
+        VeltoEngine::ConstTable::serverUrls = options_.server;
+        if (options_.server.back() != '/') VeltoEngine::ConstTable::serverUrls += '/';
+    }
+    presenter_ = std::make_shared<VeltoEngine::TerminalDialogPresenter>(
+        VeltoEngine::TerminalDialogPresenter::Options{.autoYes = options_.yes});
+    Initialize::SetPresenter(presenter_);
+    Initialize::RegisterScene(engine_->world());
+    engine_->world().LoadScene("Initialize");
+    return true;
+}
 
 bool App::Run(std::string& error) {
     // Checks that need nothing running come first, so a typo fails at once.
@@ -96,6 +113,13 @@ bool App::Run(std::string& error) {
                     std::to_string(engine_->time().unscaledTime) + " s");
 
     bool ok = true;
+    if (!presenter_->StopReason().empty()) {
+        error = presenter_->StopReason();
+        ok = false;
+    } else if (!Initialize::FailureReason().empty()) {
+        error = "start-up ended: " + Initialize::FailureReason();
+        ok = false;
+    }
     if (!options_.snapshot.empty()) {
         std::string why;
         if (platform_->SaveSnapshot(options_.snapshot, &why)) {

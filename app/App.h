@@ -12,6 +12,10 @@ class Platform;
 class TouchScriptPlayer;
 }  // namespace engine
 
+namespace VeltoEngine {
+class TerminalDialogPresenter;
+}  // namespace VeltoEngine
+
 namespace app {
 
 class App {
@@ -39,6 +43,7 @@ private:
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Platform> platform_;
     std::unique_ptr<engine::TouchScriptPlayer> player_;
+    std::shared_ptr<VeltoEngine::TerminalDialogPresenter> presenter_;
 };
 
 // `velto serve`: serves until SIGINT or SIGTERM. False with a reason when it cannot start.
