@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/http/HttpSettings.h"
@@ -108,6 +109,7 @@ HttpClient::~HttpClient() {
     }
     active_.clear();
     pendingAdd_.clear();
+    refused_.clear();
     if (multi_) curl_multi_cleanup(Multi(multi_));
 }
 
@@ -188,12 +190,9 @@ HttpCall HttpClient::Download(std::string url, HttpSink sink, std::optional<uint
 
 HttpHandle HttpClient::Send(HttpRequest request, std::function<void(HttpResponse&)> onDone) {
     auto s = Launch(std::move(request));
-    if (s->finished) {
-        // Refused before sending: report it like any other failure.
-        if (onDone) onDone(s->transfer.response());
-    } else {
-        s->onDone = std::move(onDone);
-    }
+    s->onDone = std::move(onDone);
+    // Refused before sending: reported in the next Poll like any other failure.
+    if (s->finished) refused_.push_back(s);
     return HttpHandle(s);
 }
 
@@ -241,6 +240,10 @@ void HttpClient::Complete(const std::shared_ptr<detail::HttpCallState>& s, int c
 void HttpClient::Poll() {
     if (inPoll_ || !multi_) return;
     inPoll_ = true;
+    auto refused = std::move(refused_);
+    refused_.clear();
+    for (auto& s : refused)
+        if (s->onDone) std::exchange(s->onDone, nullptr)(s->transfer.response());
     for (auto& s : pendingAdd_)
         if (!s->finished) Add(s);
     pendingAdd_.clear();

@@ -50,12 +50,14 @@ public:
     bool valid() const { return static_cast<bool>(s_); }
     bool Done() const;
     uint64_t Received() const;
-    // Expected body size of the reply (Content-Length), -1 while unknown.
+    // Expected size of this reply's body (its Content-Length; for a 206,
+    // the part sent), -1 while unknown.
     int64_t Total() const;
     // Ends the request now; its reply reads as cancelled. No callback runs.
     void Cancel();
-    // The reply once Done (a cancelled or empty reply otherwise).
+    // The reply once Done (an empty reply before).
     const HttpResponse& Response() const;
+    // Moves the reply out; a request not yet done is cancelled first.
     HttpResponse Take();
 
     bool await_ready() const noexcept { return Done(); }
@@ -102,8 +104,8 @@ public:
     HttpCall Download(std::string url, HttpSink sink, std::optional<uint64_t> rangeStart = {},
                       std::string ifRange = {}, HttpLimits limits = {});
 
-    // Starts a request nobody awaits; onDone runs inside Poll with its reply
-    // (not for a cancelled request).
+    // Starts a request nobody awaits; onDone runs inside a later Poll with
+    // its reply, failures and refusals included (not for a cancelled request).
     HttpHandle Send(HttpRequest request, std::function<void(HttpResponse&)> onDone);
 
     // Moves every transfer on and finishes those that are done. Never blocks.
@@ -125,6 +127,7 @@ private:
     std::unordered_map<void*, std::shared_ptr<detail::HttpCallState>> active_;
     std::vector<std::shared_ptr<detail::HttpCallState>> pendingAdd_;
     std::vector<std::shared_ptr<detail::HttpCallState>> pendingCancel_;
+    std::vector<std::shared_ptr<detail::HttpCallState>> refused_;
     bool inPerform_ = false;
     bool inPoll_ = false;
 };

@@ -7,12 +7,14 @@
 namespace engine {
 
 struct HttpSettings {
-    // Generous, so slow networks work, yet a hung server never leaves a
-    // caller waiting forever. 0 turns a limit off.
-    double timeoutSeconds = 300.0;
+    // Generous, so a large download on a slow network still completes, yet
+    // a hung server never leaves a caller waiting forever: a transfer that
+    // moves no byte for a minute ends, and none runs past an hour.
+    // 0 turns a limit off.
+    double timeoutSeconds = 3600.0;
     double connectTimeoutSeconds = 30.0;
-    uint32_t lowSpeedBytesPerSecond = 0;
-    uint32_t lowSpeedSeconds = 0;
+    uint32_t lowSpeedBytesPerSecond = 1;
+    uint32_t lowSpeedSeconds = 60;
     // A CA bundle (PEM) to verify servers with, for self-hosted servers with
     // their own certificate authority; empty: the system's bundle.
     // Certificate and host name verification is always on.

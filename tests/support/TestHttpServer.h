@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -44,7 +45,11 @@ public:
         }
     };
 
-    TestHttpServer() {
+    TestHttpServer() : TestHttpServer(std::make_unique<httplib::Server>(), "http") {}
+    // Serves through a prepared server, e.g. an httplib::SSLServer with
+    // scheme "https".
+    TestHttpServer(std::unique_ptr<httplib::Server> server, std::string scheme)
+        : owned_(std::move(server)), server_(*owned_), scheme_(std::move(scheme)) {
         // Enough workers that held keep-alive connections never queue requests.
         server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
         server_.set_keep_alive_timeout(1);
@@ -80,7 +85,7 @@ public:
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
     int port() const { return port_; }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string Base() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_); }
     std::string Url(const std::string& path) const { return Base() + path; }
     httplib::Server& server() { return server_; }
 
@@ -98,6 +103,16 @@ public:
     bool Stall(std::chrono::milliseconds limit) {
         std::unique_lock<std::mutex> lock(mutex_);
         return stopCv_.wait_for(lock, limit, [this] { return stopping_; });
+    }
+
+    // A GET route that answers nothing until the server stops (or `limit`
+    // passes), for time-out and cancel tests.
+    TestHttpServer& Stalling(const std::string& path,
+                             std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        return Get(path, [this, limit](const httplib::Request&, httplib::Response& r) {
+            Stall(limit);
+            r.set_content("late", "text/plain");
+        });
     }
 
     // Requests seen so far (recorded before routing), in arrival order.
@@ -142,7 +157,9 @@ private:
         }
     }
 
-    httplib::Server server_;
+    std::unique_ptr<httplib::Server> owned_;
+    httplib::Server& server_;
+    std::string scheme_;
     int port_ = 0;
     std::thread thread_;
     std::atomic<bool> listenEnded_{false};

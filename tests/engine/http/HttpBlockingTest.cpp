@@ -7,19 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "support/TestHttpServer.h"
+#include "HttpTestFixture.h"
 
 using namespace engine;
-
-namespace {
-
-std::string Digits(size_t n) {
-    std::string s(n, '0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('0' + i % 10);
-    return s;
-}
-
-}  // namespace
+using velto_test::Digits;
 
 TEST(HttpBlocking, RangedGetFromAWorkerThread) {
     velto_test::TestHttpServer server;
@@ -53,10 +44,7 @@ TEST(HttpBlocking, RangedGetFromAWorkerThread) {
 
 TEST(HttpBlocking, TimeOutAndCancelFlagEndAStalledGet) {
     velto_test::TestHttpServer server;
-    server.Get("/stall", [&](const httplib::Request&, httplib::Response& r) {
-        server.Stall(std::chrono::seconds(30));
-        r.set_content("late", "text/plain");
-    });
+    server.Stalling("/stall");
 
     BlockingGetOptions timed;
     timed.limits.timeoutSeconds = 0.5;

@@ -10,16 +10,11 @@
 
 using namespace engine;
 using velto_test::Bytes;
+using velto_test::Digits;
+using velto_test::SettingsGuard;
 using velto_test::HttpTest;
-using velto_test::Str;
 
 namespace {
-
-std::string Digits(size_t n) {
-    std::string s(n, '0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('0' + i % 10);
-    return s;
-}
 
 Task FetchInto(std::string url, HttpResponse* out, bool* done) {
     *out = co_await Http().Get(url);
@@ -41,12 +36,6 @@ Task PostInto(std::string url, std::vector<uint8_t> body, HttpResponse* out, boo
     *out = co_await Http().Post(url, std::move(body), std::move(headers));
     *done = true;
 }
-
-// Scoped change of the process-wide defaults.
-struct SettingsGuard {
-    HttpSettings saved = GetHttpSettings();
-    ~SettingsGuard() { SetHttpSettings(saved); }
-};
 
 }  // namespace
 
@@ -315,10 +304,7 @@ TEST_F(HttpTest, SinkReturningFalseStopsTheTransfer) {
 }
 
 TEST_F(HttpTest, TimeOutsEndAStalledRequest) {
-    server.Get("/stall", [&](const httplib::Request&, httplib::Response& r) {
-        server.Stall(std::chrono::seconds(30));
-        r.set_content("late", "text/plain");
-    });
+    server.Stalling("/stall");
     // The body starts, then the server goes quiet.
     server.Get("/trickle", [&](const httplib::Request&, httplib::Response& r) {
         r.set_chunked_content_provider("text/plain", [&](size_t offset, httplib::DataSink& sink) {
@@ -352,10 +338,7 @@ TEST_F(HttpTest, TimeOutsEndAStalledRequest) {
 }
 
 TEST_F(HttpTest, CancelEndsARequestAtOnce) {
-    server.Get("/stall", [&](const httplib::Request&, httplib::Response& r) {
-        server.Stall(std::chrono::seconds(30));
-        r.set_content("late", "text/plain");
-    });
+    server.Stalling("/stall");
     auto call = http.Get(server.Url("/stall"));
     bool finishedCallback = false;
     auto handle = http.Send(HttpRequest::Get(server.Url("/stall")), [&](HttpResponse&) { finishedCallback = true; });
@@ -374,10 +357,7 @@ TEST_F(HttpTest, CancelEndsARequestAtOnce) {
 }
 
 TEST_F(HttpTest, DestroyingTheAwaitingTaskCancelsItsRequest) {
-    server.Get("/stall", [&](const httplib::Request&, httplib::Response& r) {
-        server.Stall(std::chrono::seconds(30));
-        r.set_content("late", "text/plain");
-    });
+    server.Stalling("/stall");
     HttpResponse reply;
     bool done = false;
     auto task = fx.engine.tasks().Start(FetchInto(server.Url("/stall"), &reply, &done));
@@ -438,6 +418,13 @@ TEST_F(HttpTest, SendCallsBackOnceInsidePoll) {
     ASSERT_TRUE(StepUntil([&] { return got.size() == 2; }));
     fx.Step(0.1, 3);
     EXPECT_EQ(got, (std::vector<std::string>{"A", "A2"}));
+
+    // A refused request is reported the same way, never from inside Send.
+    bool refused = false;
+    http.Send(HttpRequest::Get(""), [&](HttpResponse& r) { refused = !r.error.empty(); });
+    EXPECT_FALSE(refused);
+    fx.Step(0.1);
+    EXPECT_TRUE(refused);
 }
 
 TEST_F(HttpTest, BadRequestsAreRefusedWithoutSending) {
@@ -477,4 +464,35 @@ TEST_F(HttpTest, MaxBodyBytesBoundsAnInMemoryReply) {
     EXPECT_FALSE(reply.Ok());
     EXPECT_LE(reply.body.size(), 1000u);
     EXPECT_NE(reply.error.find("larger than"), std::string::npos) << reply.error;
+}
+
+TEST(HttpClientLifetime, EngineEndingWithRequestsInFlight) {
+    velto_test::TestHttpServer server;
+    server.Stalling("/stall");
+    HttpCall outlives;
+    HttpResponse reply;
+    bool done = false;
+    bool called = false;
+    {
+        velto_test::EngineFixture fx;
+        fx.engine.tasks().Start(FetchInto(server.Url("/stall"), &reply, &done));
+        outlives = Http().Get(server.Url("/stall"));
+        Http().Send(HttpRequest::Get(server.Url("/stall")), [&](HttpResponse&) { called = true; });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (server.RequestCount() < 3 && std::chrono::steady_clock::now() < end) {
+            Http().WaitForActivity(5);
+            fx.Step(1.0 / 60);
+        }
+        EXPECT_EQ(server.RequestCount(), 3u);
+    }
+    // The engine took its client along: everything reads as cancelled.
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(outlives.Done());
+    EXPECT_TRUE(outlives.Response().cancelled);
+    outlives.Cancel();
+
+    // A new engine gets a new client.
+    velto_test::EngineFixture fx2;
+    EXPECT_EQ(Http().ActiveCount(), 0u);
 }

@@ -35,7 +35,19 @@ protected:
     }
 };
 
-inline std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+// "0123456789012..." of length n: every offset is recognisable.
+inline std::string Digits(size_t n) {
+    std::string s(n, '0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('0' + i % 10);
+    return s;
+}
+
+// Restores the process-wide HTTP defaults at the end of a scope.
+struct SettingsGuard {
+    engine::HttpSettings saved = engine::GetHttpSettings();
+    ~SettingsGuard() { engine::SetHttpSettings(saved); }
+};
+
 inline std::vector<uint8_t> Bytes(std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 }  // namespace velto_test
