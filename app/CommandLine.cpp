@@ -1,9 +1,14 @@
 #include "app/CommandLine.h"
 
+// GCC 12 warns about its own <regex> (used inside cxxopts) under the sanitizers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <cxxopts.hpp>
+#pragma GCC diagnostic pop
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace app {
 namespace {
@@ -20,10 +25,18 @@ bool RealNumber(const std::string& s, double& out) {
     return !s.empty() && ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
 }
 
-std::vector<const char*> Argv(const std::string& name, const std::vector<std::string>& args) {
-    std::vector<const char*> argv{name.c_str()};
-    for (size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].c_str());
-    return argv;
+// Parses a sub-command's arguments (args[0] is its name); nullopt when
+// --help was asked for, which `cl` then says.
+std::optional<cxxopts::ParseResult> ParseWith(cxxopts::Options& o, const std::vector<std::string>& args,
+                                              CommandLine& cl) {
+    o.add_options()("h,help", "");
+    std::vector<const char*> argv;
+    for (auto& a : args) argv.push_back(a.c_str());
+    auto r = o.parse(int(argv.size()), argv.data());
+    if (!r.count("help")) return r;
+    cl.command = CommandLine::Command::Help;
+    cl.help = HelpText();
+    return std::nullopt;
 }
 
 // Options that take a value, given at most once.
@@ -38,15 +51,10 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
     o.add_options()("package", "", cxxopts::value<std::string>())("data", "", cxxopts::value<std::string>())(
         "server", "", cxxopts::value<std::string>())("yes", "")("frames", "", cxxopts::value<std::string>())(
         "seconds", "", cxxopts::value<std::string>())("snapshot", "", cxxopts::value<std::string>())(
-        "input", "", cxxopts::value<std::string>())("window", "")("h,help", "");
-    const std::string name = "velto run";
-    auto argv = Argv(name, args);
-    auto r = o.parse(int(argv.size()), argv.data());
-    if (r.count("help")) {
-        cl.command = CommandLine::Command::Help;
-        cl.help = HelpText();
-        return;
-    }
+        "input", "", cxxopts::value<std::string>())("window", "");
+    auto parsed = ParseWith(o, args, cl);
+    if (!parsed) return;
+    const auto& r = *parsed;
     if (!r.unmatched().empty()) {
         cl.error = "unexpected argument '" + r.unmatched().front() + "'";
         return;
@@ -78,17 +86,11 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
 
 void ParseServe(const std::vector<std::string>& args, CommandLine& cl) {
     cxxopts::Options o("velto serve");
-    o.add_options()("port", "", cxxopts::value<std::string>())("h,help", "")(
-        "dir", "", cxxopts::value<std::vector<std::string>>());
+    o.add_options()("port", "", cxxopts::value<std::string>())("dir", "", cxxopts::value<std::vector<std::string>>());
     o.parse_positional({"dir"});
-    const std::string name = "velto serve";
-    auto argv = Argv(name, args);
-    auto r = o.parse(int(argv.size()), argv.data());
-    if (r.count("help")) {
-        cl.command = CommandLine::Command::Help;
-        cl.help = HelpText();
-        return;
-    }
+    auto parsed = ParseWith(o, args, cl);
+    if (!parsed) return;
+    const auto& r = *parsed;
     const auto dirs = r.count("dir") ? r["dir"].as<std::vector<std::string>>() : std::vector<std::string>{};
     if (dirs.empty() || dirs.front().empty()) {
         cl.error = "serve needs a folder: velto serve DIR";

@@ -105,6 +105,9 @@ Platform::Platform(Engine& engine, PlatformOptions options) : engine_(engine), o
     }
     audioDriver_ = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
 
+    // Drawing is in software: keep the window's surface in memory too, rather
+    // than letting SDL stand up a GPU renderer (and its drivers) to hold it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const Uint32 flags = options_.window ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                options_.width, options_.height, flags);
