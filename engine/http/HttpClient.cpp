@@ -203,13 +203,16 @@ void HttpClient::Cancel(detail::HttpCallState& s) {
         s.transfer.cancelRequested = true;
         for (auto& [easy, sp] : active_)
             if (sp.get() == &s) pendingCancel_.push_back(sp);
+        for (auto& sp : pendingAdd_)
+            if (sp.get() == &s) pendingCancel_.push_back(sp);
         return;
     }
     CURL* easy = s.transfer.easy();
-    auto keep = active_.count(easy) ? active_[easy] : nullptr;
-    if (keep) {
+    auto it = active_.find(easy);
+    if (it != active_.end()) {
+        auto keep = it->second;  // `s` may belong to the map alone
         curl_multi_remove_handle(Multi(multi_), easy);
-        active_.erase(easy);
+        active_.erase(it);
     }
     pendingAdd_.erase(std::remove_if(pendingAdd_.begin(), pendingAdd_.end(),
                                      [&](auto& p) { return p.get() == &s; }),
@@ -240,6 +243,10 @@ void HttpClient::Complete(const std::shared_ptr<detail::HttpCallState>& s, int c
 void HttpClient::Poll() {
     if (inPoll_ || !multi_) return;
     inPoll_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{inPoll_};
     auto refused = std::move(refused_);
     refused_.clear();
     for (auto& s : refused)
@@ -271,7 +278,6 @@ void HttpClient::Poll() {
         // requests or cancel one later in this list.
         for (auto& [s, code] : done) Complete(s, code);
     }
-    inPoll_ = false;
 }
 
 void HttpClient::WaitForActivity(int maxMillis) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/http/HttpSettings.h"
+#include "engine/http/HttpUrl.h"
 
 namespace engine::detail {
 namespace {
@@ -80,6 +81,9 @@ bool HttpTransfer::Prepare() {
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    // A server on this machine is reached directly, whatever proxy the
+    // environment names.
+    if (IsLoopbackUrl(r.url)) curl_easy_setopt(e, CURLOPT_PROXY, "");
     // Verification is never turned off; a self-hosted server brings its CA.
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -125,7 +129,6 @@ bool HttpTransfer::Prepare() {
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::OnProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, this);
     return true;
 }
 
@@ -171,30 +174,42 @@ bool HttpTransfer::BeginBody() {
 
 size_t HttpTransfer::OnWrite(char* data, size_t size, size_t n, void* self) {
     auto* t = static_cast<HttpTransfer*>(self);
-    const size_t len = size * n;
-    if (t->CancelWanted()) return 0;
-    if (!t->bodyBegun_ && !t->BeginBody()) return 0;
+    // No exception may cross libcurl's C frames: a throwing handler stops
+    // the transfer and its message becomes the error.
+    try {
+        return t->Write(data, size * n);
+    } catch (const std::exception& e) {
+        t->abortReason_ = std::string("handler failed: ") + e.what();
+    } catch (...) {
+        t->abortReason_ = "handler failed";
+    }
+    return 0;
+}
+
+size_t HttpTransfer::Write(const char* data, size_t len) {
+    if (CancelWanted()) return 0;
+    if (!bodyBegun_ && !BeginBody()) return 0;
     if (len == 0) return 0;
-    auto& resp = t->response_;
+    auto& resp = response_;
     resp.received += len;
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
-    if (t->toSink_) {
-        if (!t->request_.sink(std::span<const uint8_t>(bytes, len))) {
-            t->abortReason_ = "aborted by the sink";
+    if (toSink_) {
+        if (!request_.sink(std::span<const uint8_t>(bytes, len))) {
+            abortReason_ = "aborted by the sink";
             return 0;
         }
-    } else if (t->request_.sink) {
+    } else if (request_.sink) {
         const size_t room = kErrorBodyKeep - std::min(kErrorBodyKeep, resp.body.size());
         resp.body.insert(resp.body.end(), bytes, bytes + std::min(room, len));
     } else {
-        const uint64_t max = t->request_.maxBodyBytes;
+        const uint64_t max = request_.maxBodyBytes;
         if (max && resp.body.size() + len > max) {
-            t->abortReason_ = "reply body larger than " + std::to_string(max) + " bytes";
+            abortReason_ = "reply body larger than " + std::to_string(max) + " bytes";
             return 0;
         }
         resp.body.insert(resp.body.end(), bytes, bytes + len);
     }
-    if (t->request_.onProgress) t->request_.onProgress(resp.received, t->total_);
+    if (request_.onProgress) request_.onProgress(resp.received, total_);
     return len;
 }
 
@@ -203,7 +218,15 @@ int HttpTransfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, cur
 }
 
 void HttpTransfer::Finish(CURLcode code) {
-    if (code == CURLE_OK && !bodyBegun_ && !BeginBody()) code = CURLE_WRITE_ERROR;
+    if (code == CURLE_OK && !bodyBegun_) {
+        bool go = false;
+        try {
+            go = BeginBody();
+        } catch (const std::exception& e) {
+            abortReason_ = std::string("handler failed: ") + e.what();
+        }
+        if (!go) code = CURLE_WRITE_ERROR;
+    }
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     response_.status = status;

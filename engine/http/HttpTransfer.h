@@ -43,6 +43,7 @@ private:
     static size_t OnWrite(char* data, size_t size, size_t n, void* self);
     static int OnProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                           curl_off_t ulnow);
+    size_t Write(const char* data, size_t len);
     bool CancelWanted() const;
     // At the final reply's first body byte (or its end when empty).
     bool BeginBody();

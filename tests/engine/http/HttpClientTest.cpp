@@ -496,3 +496,15 @@ TEST(HttpClientLifetime, EngineEndingWithRequestsInFlight) {
     velto_test::EngineFixture fx2;
     EXPECT_EQ(Http().ActiveCount(), 0u);
 }
+
+TEST_F(HttpTest, ThrowingHandlerFailsTheRequestOnly) {
+    server.Get("/a", [](const httplib::Request&, httplib::Response& r) { r.set_content("A", "text/plain"); });
+    auto call = http.Download(server.Url("/a"), [](std::span<const uint8_t>) -> bool {
+        throw std::runtime_error("disk full");
+    });
+    auto reply = Finish(call);
+    EXPECT_FALSE(reply.Ok());
+    EXPECT_EQ(reply.error, "handler failed: disk full");
+    auto next = http.Get(server.Url("/a"));
+    EXPECT_TRUE(Finish(next).Ok());
+}
