@@ -1,0 +1,124 @@
+#pragma once
+// Component types by name, with their fields, so that object templates can
+// make components and set their fields, and scene objects can be copied.
+//
+//   ComponentRegistry::Shared().Register<Spinner>("Spinner")
+//       .Field("speed", &Spinner::speed)
+//       .Field("target", getter, setter);   // custom JSON form
+//
+// A field converts to and from JSON for templates and copies directly from
+// one component to another for instantiation from a live object.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/bundle/Asset.h"
+#include "engine/bundle/JsonGlm.h"
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+class ComponentRegistry {
+public:
+    using Json = nlohmann::json;
+
+    struct FieldInfo {
+        std::string name;
+        std::function<Json(const Component&)> get;
+        // False (with a reason) when the value does not fit the field.
+        std::function<bool(Component&, const Json&, std::string*)> set;
+        std::function<void(const Component&, Component&)> copy;
+    };
+    struct TypeInfo {
+        std::string name;
+        std::type_index type = typeid(void);
+        bool isTransform = false;
+        // Adds the component (or, for a transform type, swaps it in).
+        std::function<Component*(GameObject&)> add;
+        std::vector<FieldInfo> fields;
+        const FieldInfo* FindField(std::string_view field) const;
+    };
+
+    template <class T>
+    class Builder {
+    public:
+        template <class M>
+        Builder& Field(std::string name, M T::*member) {
+            FieldInfo f;
+            f.name = std::move(name);
+            f.get = [member](const Component& c) { return Json(static_cast<const T&>(c).*member); };
+            f.set = [member](Component& c, const Json& j, std::string* error) {
+                try {
+                    static_cast<T&>(c).*member = j.get<M>();
+                    return true;
+                } catch (const nlohmann::json::exception& e) {
+                    if (error) *error = e.what();
+                    return false;
+                }
+            };
+            f.copy = [member](const Component& from, Component& to) {
+                static_cast<T&>(to).*member = static_cast<const T&>(from).*member;
+            };
+            type_->fields.push_back(std::move(f));
+            return *this;
+        }
+        // A field with its own JSON form. `set` answers false for a bad value.
+        Builder& Field(std::string name, std::function<Json(const T&)> get, std::function<bool(T&, const Json&)> set) {
+            FieldInfo f;
+            f.name = std::move(name);
+            f.get = [get](const Component& c) { return get(static_cast<const T&>(c)); };
+            f.set = [set, n = f.name](Component& c, const Json& j, std::string* error) {
+                if (set(static_cast<T&>(c), j)) return true;
+                if (error) *error = "bad value for field " + n;
+                return false;
+            };
+            f.copy = [get, set](const Component& from, Component& to) {
+                set(static_cast<T&>(to), get(static_cast<const T&>(from)));
+            };
+            type_->fields.push_back(std::move(f));
+            return *this;
+        }
+
+    private:
+        friend class ComponentRegistry;
+        explicit Builder(TypeInfo* t) : type_(t) {}
+        TypeInfo* type_;
+    };
+
+    static ComponentRegistry& Shared();
+
+    // Registers (or replaces) a component type under a name.
+    template <class T>
+    Builder<T> Register(const std::string& name) {
+        TypeInfo* t = Add(name, typeid(T));
+        t->isTransform = std::is_base_of_v<Transform, T>;
+        if constexpr (std::is_base_of_v<Transform, T>)
+            t->add = [](GameObject& o) -> Component* { return o.ReplaceTransform<T>(); };
+        else
+            t->add = [](GameObject& o) -> Component* { return o.AddComponent<T>(); };
+        return Builder<T>(t);
+    }
+
+    const TypeInfo* Find(std::string_view name) const;
+    // The registration of the component's own (most derived) type, or none.
+    const TypeInfo* FindFor(const Component& c) const;
+
+    // How templates reach assets of other bundles (sprites, materials) by
+    // content path; the host installs it. None when no resolver is set.
+    using AssetResolver = std::function<std::shared_ptr<Asset>(const std::string& path, AssetKind kind)>;
+    static void SetAssetResolver(AssetResolver resolver);
+    static std::shared_ptr<Asset> ResolveAsset(const std::string& path, AssetKind kind);
+
+private:
+    TypeInfo* Add(const std::string& name, std::type_index type);
+    std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
+    std::map<std::type_index, TypeInfo*> byType_;
+};
+
+}  // namespace engine
