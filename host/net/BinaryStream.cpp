@@ -146,7 +146,17 @@ std::optional<std::string> BinaryStream::ParseString(std::span<const uint8_t> da
     size_t at = pos;
     auto n = ParseInt(data, at);
     if (!n || *n < 0 || *n % 2 != 0 || data.size() - at < static_cast<size_t>(*n)) return std::nullopt;
-    std::u16string units(static_cast<size_t>(*n) / 2, u'\0');
+    const size_t count = static_cast<size_t>(*n) / 2;
+    // Keys and names are mostly ASCII: those need no conversion.
+    bool ascii = true;
+    for (size_t i = 0; i < count && ascii; ++i) ascii = data[at + 2 * i] < 0x80 && data[at + 2 * i + 1] == 0;
+    if (ascii) {
+        std::string text(count, '\0');
+        for (size_t i = 0; i < count; ++i) text[i] = static_cast<char>(data[at + 2 * i]);
+        pos = at + *n;
+        return text;
+    }
+    std::u16string units(count, u'\0');
     for (size_t i = 0; i < units.size(); ++i)
         units[i] = static_cast<char16_t>(data[at + 2 * i] | (data[at + 2 * i + 1] << 8));
     std::string text;

@@ -2,6 +2,22 @@
 
 namespace VeltoEngine {
 
+AbFileVersionMap::AbFileVersionMap(const AbFileVersionMap& other) : entries_(other.entries_) { Reindex(); }
+
+AbFileVersionMap& AbFileVersionMap::operator=(const AbFileVersionMap& other) {
+    if (this != &other) {
+        entries_ = other.entries_;
+        Reindex();
+    }
+    return *this;
+}
+
+void AbFileVersionMap::Reindex() {
+    index_.clear();
+    index_.reserve(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+}
+
 const AbFileVersionData* AbFileVersionMap::Find(std::string_view key) const {
     auto it = index_.find(key);
     return it == index_.end() ? nullptr : &entries_[it->second].second;
@@ -13,9 +29,9 @@ AbFileVersionData* AbFileVersionMap::Find(std::string_view key) {
 }
 
 bool AbFileVersionMap::Add(std::string key, AbFileVersionData value) {
-    auto [it, inserted] = index_.try_emplace(key, entries_.size());
-    if (!inserted) return false;
+    if (index_.find(key) != index_.end()) return false;
     entries_.emplace_back(std::move(key), std::move(value));
+    index_.emplace(entries_.back().first, entries_.size() - 1);
     return true;
 }
 
@@ -30,11 +46,9 @@ void AbFileVersionMap::Set(const std::string& key, AbFileVersionData value) {
 bool AbFileVersionMap::Remove(std::string_view key) {
     auto it = index_.find(key);
     if (it == index_.end()) return false;
-    const size_t at = it->second;
-    index_.erase(it);
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
-    for (auto& [k, i] : index_)
-        if (i > at) --i;
+    // Erasing inside a deque moves its elements: the index is rebuilt.
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
+    Reindex();
     return true;
 }
 

@@ -2,6 +2,7 @@
 // One entry of the version manifest, and the map of entries by key that
 // enumerates in the order keys were first added (the order they are written).
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,10 +25,18 @@ class AbFileVersionMap {
 public:
     using Entry = std::pair<std::string, AbFileVersionData>;
 
+    AbFileVersionMap() = default;
+    AbFileVersionMap(const AbFileVersionMap& other);
+    AbFileVersionMap& operator=(const AbFileVersionMap& other);
+    AbFileVersionMap(AbFileVersionMap&&) noexcept = default;
+    AbFileVersionMap& operator=(AbFileVersionMap&&) noexcept = default;
+
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
-    std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-    std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+    std::deque<Entry>::const_iterator begin() const { return entries_.begin(); }
+    std::deque<Entry>::const_iterator end() const { return entries_.end(); }
+    // Makes room for `count` keys in all (a parser knows how many follow).
+    void reserve(size_t count) { index_.reserve(count); }
 
     bool ContainsKey(std::string_view key) const { return index_.find(key) != index_.end(); }
     const AbFileVersionData* Find(std::string_view key) const;
@@ -43,11 +52,13 @@ public:
 
 private:
     struct Hash {
-        using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    std::vector<Entry> entries_;
-    std::unordered_map<std::string, size_t, Hash, std::equal_to<>> index_;
+    void Reindex();
+    // The deque keeps entries in place as it grows, so the index can point
+    // at their keys instead of holding copies.
+    std::deque<Entry> entries_;
+    std::unordered_map<std::string_view, size_t, Hash> index_;
 };
 
 }  // namespace VeltoEngine

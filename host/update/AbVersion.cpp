@@ -62,6 +62,7 @@ bool AbVersion::Parese() {
         if (count < 0) return Reject("negative entry count " + std::to_string(count), blockAt + 12);
         if (static_cast<size_t>(count) > (data.size() - pos) / kMinEntryBytes)
             return Reject("entry count " + std::to_string(count) + " is more than the data can hold", blockAt + 12);
+        fileMD5DataList.reserve(fileMD5DataList.size() + static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             const size_t entryAt = pos;
             auto key = BinaryStream::ParseString(data, pos);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using VeltoEngine::AbFileVersionData;
 using VeltoEngine::AbFileVersionMap;
 
@@ -23,4 +25,20 @@ TEST(AbFileVersionMap, KeepsFirstInsertionOrder) {
     EXPECT_EQ(m.Find("b")->size, 3u);  // lookups still right after the shift
     m.Set("c", {{}, 5, 0});
     EXPECT_EQ(std::prev(m.end())->first, "c");
+}
+
+TEST(AbFileVersionMap, CopiesLookUpTheirOwnEntries) {
+    auto copy = std::make_unique<AbFileVersionMap>();
+    {
+        AbFileVersionMap original;
+        for (int i = 0; i < 100; ++i) original.Add("key" + std::to_string(i), {{}, uint32_t(i), 0});
+        *copy = original;
+        AbFileVersionMap second(original);
+        original.Set("key5", {{}, 500, 0});
+        EXPECT_EQ(second.Find("key5")->size, 5u);
+    }  // the original is gone: the copy must not point into it
+    EXPECT_EQ(copy->Find("key99")->size, 99u);
+    EXPECT_EQ(copy->Find("key5")->size, 5u);
+    AbFileVersionMap moved(std::move(*copy));
+    EXPECT_EQ(moved.Find("key42")->size, 42u);
 }
