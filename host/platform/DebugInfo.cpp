@@ -1,6 +1,9 @@
 #include "host/platform/DebugInfo.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "host/core/ConstTable.h"
+#include "host/platform/CrashReporter.h"
 
 namespace VeltoEngine {
 
@@ -16,7 +19,12 @@ void DebugInfo::Log(const std::string& text, LogLevel level) {
 }
 
 void DebugInfo::RegisterCrashReporter() {
-    Log("crash reporter: waits on the crash-reporting set-up", LogLevel::Normal);
+    auto* reporter = gameObject()->GetComponent<CrashReporter>();
+    if (!reporter) {
+        reporter = gameObject()->AddComponent<CrashReporter>();
+        Log("crash reporter attached (desktop: reports stay in the log)", LogLevel::Normal);
+    }
+    if (!ConstTable::DefaultUserName.empty()) reporter->SetUserId(ConstTable::DefaultUserName);
 }
 
 }  // namespace VeltoEngine

@@ -17,7 +17,8 @@ public:
     static void Log(const std::string& text, LogLevel level);
     static void SetLogLevel(LogLevel level) { CurrentLogLevel = level; }
 
-    // Waits on the crash reporter; filled by the settings and log subsystem.
+    // Adds the crash reporter to this object when it has none, and hands it
+    // ConstTable::DefaultUserName as the user id when that is set.
     void RegisterCrashReporter();
 };
 

@@ -1,6 +1,6 @@
 #include "host/platform/DesktopNativePlatform.h"
 
-#include <mutex>
+#include <cstdlib>
 
 #include "engine/core/Engine.h"
 #include "host/platform/DebugInfo.h"
@@ -29,6 +29,25 @@ void SetNativePlatform(std::shared_ptr<INativePlatform> platform) { Installed() 
 std::string NativeArgText(const NativeArg& arg) {
     if (auto* s = std::get_if<std::string>(&arg)) return *s;
     return std::to_string(std::get<int32_t>(arg));
+}
+
+DesktopNativePlatform::DesktopNativePlatform() {
+    if (const char* env = std::getenv("VELTO_NATIVE_FAIL")) {
+        std::string list = env;
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t comma = list.find(',', start);
+            std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (!name.empty()) failing_.insert(name);
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+}
+
+void DesktopNativePlatform::SetFailing(const std::string& method, bool fail) {
+    if (fail) failing_.insert(method);
+    else failing_.erase(method);
 }
 
 std::vector<DesktopNativePlatform::Call> DesktopNativePlatform::CallsOf(const std::string& method) const {
@@ -60,14 +79,15 @@ std::string DesktopNativePlatform::CallStatic(const std::string& className, cons
     } else if (method == "Quit" || method == "exitGame") {
         if (engine::Engine::HasCurrent()) engine::Engine::Current().Quit();
     } else if (method == "startLogin") {
-        NativeMessages::Post(Arg(args, 0), Arg(args, 1), userId_);
+        NativeMessages::Post(Arg(args, 0), Arg(args, 1), Failing(method) ? "" : userId_);
     } else if (method == "pay") {
-        NativeMessages::Post(Arg(args, 0), Arg(args, 1), "");
+        NativeMessages::Post(Arg(args, 0), Arg(args, 1), Failing(method) ? "fail" : "ok");
     } else if (method == "playGoogleVideoAd") {
         // One string: the object name and the method joined by a point.
         const std::string target = Arg(args, 0);
         const auto dot = target.rfind('.');
-        if (dot != std::string::npos) NativeMessages::Post(target.substr(0, dot), target.substr(dot + 1), "");
+        if (dot != std::string::npos)
+            NativeMessages::Post(target.substr(0, dot), target.substr(dot + 1), Failing(method) ? "fail" : "ok");
     }
     if (!answer.empty()) DebugInfo::Log("[native] " + method + " -> " + answer, LogLevel::Normal);
     return answer;

@@ -1,6 +1,7 @@
 #pragma once
 // The platform side on a desktop: answers as the device's classes do, so the
 // host runs on Linux. Every call is logged and kept for inspection.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,15 @@
 
 namespace VeltoEngine {
 
+// Answers: login -> the user id, payment and rewarded video -> "ok". A
+// method told to fail answers "" (login) or "fail". The environment
+// variable VELTO_NATIVE_FAIL (comma-separated method names, e.g.
+// "pay,startLogin") sets the failing methods at start, so a run can walk
+// the failure paths.
 class DesktopNativePlatform : public INativePlatform {
 public:
+    DesktopNativePlatform();
+
     struct Call {
         std::string className;
         std::string method;
@@ -24,6 +32,8 @@ public:
     const std::string& channel() const { return channel_; }
     // The user id the login answer carries.
     void SetUserId(std::string id) { userId_ = std::move(id); }
+    void SetFailing(const std::string& method, bool fail);
+    bool Failing(const std::string& method) const { return failing_.count(method) != 0; }
 
     const std::vector<Call>& calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
@@ -35,6 +45,7 @@ private:
     std::string channel_ = "EDITOR";
     std::string userId_ = "10001";
     std::vector<Call> calls_;
+    std::set<std::string> failing_;
 };
 
 }  // namespace VeltoEngine

@@ -1,0 +1,11 @@
+#include "host/platform/ConfigTool.h"
+
+#include "host/platform/DebugInfo.h"
+
+namespace VeltoEngine {
+
+void ConfigTool::Failed(std::string_view name, const std::string& message) {
+    DebugInfo::Log("Attribute Failed NodeName:" + std::string(name) + " Message:" + message, LogLevel::Error);
+}
+
+}  // namespace VeltoEngine

@@ -1,0 +1,8 @@
+#include "host/platform/CrashReporter.h"
+
+#include "host/platform/DebugInfo.h"
+
+void CrashReporter::SetUserId(const std::string& id) {
+    userId_ = id;
+    VeltoEngine::DebugInfo::Log("crash reporter: user id " + id, VeltoEngine::LogLevel::Normal);
+}
