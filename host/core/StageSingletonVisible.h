@@ -1,19 +1,12 @@
 #pragma once
-// A manager that lives with its scene: visible, not kept across scene
-// loads, and terminated when its object is destroyed.
-#include "host/core/StageAllSceneSingleton.h"
+// A scene-bound manager meant to be seen in scene listings; it behaves as
+// StageSingleton does (visible, not kept across loads, terminated with its
+// object).
+#include "host/core/StageSingleton.h"
 
 namespace VeltoEngine {
 
 template <class T>
-class StageSingletonVisible : public StageAllSceneSingleton<T> {
-public:
-    int GetHideFlag() override { return 0; }
-    bool DestoryOnLoad() override { return false; }
-    void OnDestroy() override {
-        this->OnTerminate();
-        StageAllSceneSingleton<T>::OnDestroy();
-    }
-};
+class StageSingletonVisible : public StageSingleton<T> {};
 
 }  // namespace VeltoEngine
