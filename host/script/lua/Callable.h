@@ -1,0 +1,354 @@
+#pragma once
+// C++ callables as Lua functions. Each bound function is a C closure over a
+// FunctionSlot that holds one or more overloads. The closure is the only
+// frame that raises a Lua error, and it does so after the slot has returned,
+// with every C++ object of the call already destroyed. A C++ exception in
+// the callable becomes a Lua error carrying its text.
+#include <array>
+#include <climits>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "host/script/lua/Function.h"
+#include "host/script/lua/Stack.h"
+
+namespace lua {
+namespace detail {
+
+class Callable {
+public:
+    virtual ~Callable() = default;
+    // Reads the arguments, calls, pushes the results; returns their count.
+    // Throws on bad arguments or when the callable throws.
+    virtual int Call(lua_State* L) = 0;
+    // Whether the arguments on the stack fit (used to pick an overload).
+    virtual bool Match(lua_State* L) const = 0;
+    // The parameter list for messages, e.g. "(string, number)".
+    virtual std::string Describe() const = 0;
+};
+
+// A wrong argument; the slot adds the function's name.
+struct ArgumentError : TypeError {
+    ArgumentError(int index, bool self, const std::string& what) : TypeError(what), index(index), self(self) {}
+    int index;
+    bool self;
+};
+
+// Marks which thread is inside the host, so host calls back into Lua run on
+// it (a coroutine stays on its own stack, a finaliser in its own frame).
+struct RunningScope {
+    RunningScope(StateCore* core, lua_State* L) : core(core), previous(core ? core->running : nullptr) {
+        if (core) core->running = L;
+    }
+    ~RunningScope() {
+        if (core) core->running = previous;
+    }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+    StateCore* core;
+    lua_State* previous;
+};
+
+struct FunctionSlot {
+    std::string name;  // "DownManager.DownlaodFile"
+    std::vector<std::unique_ptr<Callable>> overloads;
+    StateCore* core = nullptr;
+    // The results' count, or -1 with the error message left for the closure to raise.
+    int Invoke(lua_State* L);
+};
+
+// Errors leave C++ through these: the message is stored outside every C++
+// frame, and the C boundary raises it (with the caller's position) once
+// every C++ scope of the call has closed.
+void SetPendingError(std::string message);
+int RaisePendingError(lua_State* L);
+
+// Pushes a new Lua function for `callable`.
+void PushFunction(lua_State* L, std::string name, std::unique_ptr<Callable> callable);
+// Sets table[name] (table at tableIdx) to the callable, adding an overload
+// when a bound function of that name is already there.
+void SetFunction(lua_State* L, int tableIdx, const char* name, std::string qualified,
+                 std::unique_ptr<Callable> callable);
+
+// --- signatures ----------------------------------------------------------
+
+template <class F>
+struct Signature : Signature<decltype(&F::operator())> {};
+template <class R, class... P>
+struct Signature<R (*)(P...)> {
+    using Result = R;
+    using Params = std::tuple<P...>;
+};
+template <class R, class... P>
+struct Signature<R (*)(P...) noexcept> : Signature<R (*)(P...)> {};
+template <class R, class... P>
+struct Signature<R(P...)> : Signature<R (*)(P...)> {};
+template <class C, class R, class... P>
+struct Signature<R (C::*)(P...)> : Signature<R (*)(P...)> {};
+template <class C, class R, class... P>
+struct Signature<R (C::*)(P...) const> : Signature<R (*)(P...)> {};
+template <class C, class R, class... P>
+struct Signature<R (C::*)(P...) noexcept> : Signature<R (*)(P...)> {};
+template <class C, class R, class... P>
+struct Signature<R (C::*)(P...) const noexcept> : Signature<R (*)(P...)> {};
+
+// --- parameters ------------------------------------------------------------
+
+// How one C++ parameter is read from Lua: how many stack slots it takes
+// (0 for lua_State*, all the rest for StackArgs), what it holds during the
+// call, and how it is passed on.
+template <class P>
+struct Param {
+    using D = std::remove_cvref_t<P>;
+    static constexpr int kSlots = 1;
+    static constexpr bool kOptional = false;
+    using Holder = D;
+    static Holder Read(lua_State* L, int idx) { return Stack<D>::Get(L, idx); }
+    static P Pass(Holder& h) {
+        if constexpr (std::is_lvalue_reference_v<P>) return h;
+        else return std::move(h);
+    }
+    static bool Is(lua_State* L, int idx) { return Stack<D>::Is(L, idx); }
+    static std::string Name() { return DemangledName(typeid(D)); }
+};
+
+template <>
+struct Param<lua_State*> {
+    static constexpr int kSlots = 0;
+    static constexpr bool kOptional = true;
+    using Holder = lua_State*;
+    static Holder Read(lua_State* L, int) { return L; }
+    static lua_State* Pass(Holder& h) { return h; }
+    static bool Is(lua_State*, int) { return true; }
+    static std::string Name() { return ""; }
+};
+
+template <class P>
+    requires std::is_same_v<std::remove_cvref_t<P>, StackArgs>
+struct Param<P> {
+    static constexpr int kSlots = -1;  // the rest
+    static constexpr bool kOptional = true;
+    using Holder = StackArgs;
+    static Holder Read(lua_State* L, int idx) {
+        const int top = lua_gettop(L);
+        return StackArgs{L, idx, top >= idx ? top - idx + 1 : 0};
+    }
+    static P Pass(Holder& h) { return h; }
+    static bool Is(lua_State*, int) { return true; }
+    static std::string Name() { return "..."; }
+};
+
+template <class T>
+struct Param<std::optional<T>> {
+    static constexpr int kSlots = 1;
+    static constexpr bool kOptional = true;
+    using Holder = std::optional<T>;
+    static Holder Read(lua_State* L, int idx) { return Stack<std::optional<T>>::Get(L, idx); }
+    static std::optional<T> Pass(Holder& h) { return std::move(h); }
+    static bool Is(lua_State* L, int idx) { return Stack<std::optional<T>>::Is(L, idx); }
+    static std::string Name() { return Param<T>::Name() + "?"; }
+};
+
+// A host object taken by reference must be there and alive; the holder keeps
+// it alive for the call.
+struct ObjectHolder {
+    void* ptr = nullptr;
+    std::shared_ptr<void> keep;
+};
+[[noreturn]] void ThrowBadObject(lua_State* L, int idx, ObjectStatus status, const std::type_info& want);
+
+template <class P>
+    requires(std::is_reference_v<P> && HostObject<std::remove_cvref_t<P>>)
+struct Param<P> {
+    using D = std::remove_cvref_t<P>;
+    static constexpr int kSlots = 1;
+    static constexpr bool kOptional = false;
+    using Holder = ObjectHolder;
+    static Holder Read(lua_State* L, int idx) {
+        Holder h;
+        const ObjectStatus st = ReadObject(L, idx, typeid(D), &h.ptr, &h.keep);
+        if (st != ObjectStatus::Ok) ThrowBadObject(L, idx, st, typeid(D));
+        return h;
+    }
+    static P Pass(Holder& h) { return static_cast<P>(*static_cast<D*>(h.ptr)); }
+    static bool Is(lua_State* L, int idx) {
+        void* p = nullptr;
+        return ReadObject(L, idx, typeid(D), &p, nullptr) == ObjectStatus::Ok;
+    }
+    static std::string Name() { return DemangledName(typeid(D)); }
+};
+
+// A host object taken by pointer: nil and destroyed objects give null. The
+// holder keeps a live object alive for the call.
+template <class T>
+    requires std::is_class_v<T>
+struct Param<T*> {
+    using D = std::remove_cv_t<T>;
+    static constexpr int kSlots = 1;
+    static constexpr bool kOptional = true;
+    using Holder = ObjectHolder;
+    static Holder Read(lua_State* L, int idx) {
+        Holder h;
+        const ObjectStatus st = ReadObject(L, idx, typeid(D), &h.ptr, &h.keep);
+        if (st == ObjectStatus::WrongType) ThrowExpected(L, idx, DemangledName(typeid(D)).c_str());
+        return h;
+    }
+    static T* Pass(Holder& h) { return static_cast<T*>(h.ptr); }
+    static bool Is(lua_State* L, int idx) { return Stack<D*>::Is(L, idx); }
+    static std::string Name() { return DemangledName(typeid(D)) + "*"; }
+};
+
+// Where each parameter starts on the stack (1-based); the last entry is the
+// first slot past them all, INT_MAX when a StackArgs takes the rest.
+template <class... P>
+constexpr std::array<int, sizeof...(P) + 1> SlotStarts() {
+    std::array<int, sizeof...(P) + 1> out{};
+    constexpr int slots[] = {Param<P>::kSlots..., 0};
+    int at = 1;
+    for (size_t i = 0; i < sizeof...(P); ++i) {
+        out[i] = at;
+        at = slots[i] < 0 ? INT_MAX : at + slots[i];
+    }
+    out[sizeof...(P)] = at;
+    return out;
+}
+
+// The number of leading parameters that must be present.
+template <class... P>
+constexpr int RequiredSlots() {
+    constexpr bool optional[] = {Param<P>::kOptional..., true};
+    constexpr int slots[] = {Param<P>::kSlots..., 0};
+    int required = 0, at = 0;
+    for (size_t i = 0; i < sizeof...(P); ++i) {
+        if (slots[i] > 0) at += slots[i];
+        if (!optional[i]) required = at;
+    }
+    return required;
+}
+
+template <class P>
+typename Param<P>::Holder ReadParam(lua_State* L, int idx, int paramIndex, bool method) {
+    try {
+        return Param<P>::Read(L, idx);
+    } catch (const TypeError& e) {
+        // Methods count their arguments after the object, as Lua's own messages do.
+        throw ArgumentError(method ? idx - 1 : idx, method && paramIndex == 0, e.what());
+    }
+}
+
+template <class R>
+int PushResult(lua_State* L, R&& r) {
+    using D = std::remove_cvref_t<R>;
+    if constexpr (std::is_lvalue_reference_v<R> && HostObject<D>) {
+        // A host object returned by reference is the object itself, not a copy.
+        return Stack<D*>::Push(L, const_cast<D*>(&r));
+    } else {
+        return lua::Push(L, std::forward<R>(r));
+    }
+}
+
+// A functor whose parameters are read from Lua in order. For a method the
+// first parameter is the object itself (the self argument).
+template <class F, class R, class... P>
+class FunctorCallable final : public Callable {
+public:
+    FunctorCallable(F fn, bool method) : fn_(std::move(fn)), method_(method) {}
+
+    int Call(lua_State* L) override { return CallWith(L, std::index_sequence_for<P...>{}); }
+
+    bool Match(lua_State* L) const override {
+        const int n = lua_gettop(L);
+        constexpr auto starts = SlotStarts<P...>();
+        if (n < RequiredSlots<P...>() || (starts[sizeof...(P)] != INT_MAX && n >= starts[sizeof...(P)]))
+            return false;
+        return MatchWith(L, n, std::index_sequence_for<P...>{});
+    }
+
+    std::string Describe() const override {
+        std::string out = "(";
+        [[maybe_unused]] bool first = true;
+        ((AppendName<P>(out, first)), ...);
+        return out + ")";
+    }
+
+private:
+    template <size_t... I>
+    int CallWith([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
+        [[maybe_unused]] constexpr auto starts = SlotStarts<P...>();
+        // Braced initialisation reads the arguments left to right.
+        std::tuple<typename Param<P>::Holder...> held{ReadParam<P>(L, starts[I], static_cast<int>(I), method_)...};
+        if constexpr (std::is_void_v<R>) {
+            std::invoke(fn_, Param<P>::Pass(std::get<I>(held))...);
+            return 0;
+        } else {
+            return PushResult<R>(L, std::invoke(fn_, Param<P>::Pass(std::get<I>(held))...));
+        }
+    }
+    template <size_t... I>
+    bool MatchWith([[maybe_unused]] lua_State* L, [[maybe_unused]] int n, std::index_sequence<I...>) const {
+        [[maybe_unused]] constexpr auto starts = SlotStarts<P...>();
+        return ((Param<P>::kSlots == 0 || starts[I] > n ? Param<P>::kOptional || Param<P>::kSlots == 0
+                                                        : Param<P>::Is(L, starts[I])) &&
+                ...);
+    }
+    template <class Q>
+    static void AppendName(std::string& out, bool& first) {
+        const std::string n = Param<Q>::Name();
+        if (n.empty()) return;
+        if (!first) out += ", ";
+        out += n;
+        first = false;
+    }
+
+    F fn_;
+    bool method_;
+};
+
+template <class F, class R, class Tuple>
+struct MakeCallableFor;
+template <class F, class R, class... P>
+struct MakeCallableFor<F, R, std::tuple<P...>> {
+    static std::unique_ptr<Callable> Make(F fn, bool method) {
+        return std::make_unique<FunctorCallable<F, R, P...>>(std::move(fn), method);
+    }
+};
+
+// Any callable with a fixed signature: function pointer or functor.
+template <class F>
+std::unique_ptr<Callable> MakeCallable(F fn, bool method = false) {
+    using S = Signature<std::decay_t<F>>;
+    return MakeCallableFor<std::decay_t<F>, typename S::Result, typename S::Params>::Make(std::move(fn), method);
+}
+
+}  // namespace detail
+
+// Callbacks: a Lua function where the host expects std::function. The
+// wrapper holds a counted reference; after the state is closed calling it
+// does nothing (and a result-returning one gives R{}).
+template <class R, class... A>
+struct Stack<std::function<R(A...)>> {
+    static int Push(lua_State* L, const std::function<R(A...)>& f) {
+        if (!f) { lua_pushnil(L); return 1; }
+        detail::PushFunction(L, "callback", detail::MakeCallable(f));
+        return 1;
+    }
+    static std::function<R(A...)> Get(lua_State* L, int idx) {
+        Function fn = Stack<Function>::Get(L, idx);
+        if (fn.IsNil()) return {};
+        if constexpr (std::is_void_v<R>) {
+            return [fn](A... args) { fn.Call(std::forward<A>(args)...); };
+        } else {
+            return [fn](A... args) -> R { return fn.template CallResult<R>(std::forward<A>(args)...).value_or(R{}); };
+        }
+    }
+    static bool Is(lua_State* L, int idx) { return Stack<Function>::Is(L, idx); }
+};
+
+}  // namespace lua
