@@ -100,6 +100,7 @@ public:
     // Calls the function below the nargs arguments. On error logs it with
     // the traceback and returns false.
     bool Invoke(int nargs, int nresults) {
+        assert(nresults >= 0 && "a fixed number of results");
         assert(lua_gettop(L_) == base_ + pushed_ + nargs && "function and arguments expected on top");
         const int status = lua_pcall(L_, nargs, nresults, ErrFunc(nargs));
         pushed_ -= 1;  // the function; its arguments were never counted
@@ -112,10 +113,6 @@ public:
         if (!(unchecked_ && FailedBeforeRunning(status))) ReportError();
         unchecked_ = false;
         return false;
-    }
-    bool Invoke(int nargs, int nresults, std::string_view what) {
-        what_ = what;
-        return Invoke(nargs, nresults);
     }
 
     // The first result of a successful Invoke as R, or none (logged).

@@ -392,7 +392,10 @@ Value::Slot::~Slot() {
 }
 
 int Value::PushTo(lua_State* L) const {
-    if (slot_ && slot_->core->open && slot_->ref >= 0) lua_rawgeti(L, LUA_REGISTRYINDEX, slot_->ref);
+    // Only into the state it came from (any of its threads).
+    const bool usable = slot_ && slot_->core->open && slot_->ref >= 0 &&
+                        (L == slot_->core->L || StateCore::From(L) == slot_->core.get());
+    if (usable) lua_rawgeti(L, LUA_REGISTRYINDEX, slot_->ref);
     else lua_pushnil(L);
     return 1;
 }
