@@ -1,19 +1,115 @@
 #include "host/resources/ResourceManager.h"
 
+#include <algorithm>
+#include <set>
+
+#include "engine/bundle/AssetBundle.h"
+#include "engine/bundle/BundleManifest.h"
+#include "engine/bundle/ObjectTemplate.h"
+#include "engine/core/Engine.h"
 #include "engine/files/Files.h"
 #include "engine/files/SafePath.h"
 #include "engine/files/Storage.h"
 #include "host/core/ConstTable.h"
 #include "host/core/Messenger.h"
-#include "host/platform/DebugInfo.h"
+#include "host/net/HelperTool.h"
+#include "host/platform/CommonConfig.h"
+#include "host/resources/MemoryDataManager.h"
+#include "host/scenes/UIManager.h"
+#include "host/update/DownloadService.h"
 
+using VeltoEngine::ConstTable;
 using VeltoEngine::DebugInfo;
 using VeltoEngine::LogLevel;
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// dir(p) + extension; a bare name (no "/") maps to the extension alone.
+std::string FolderBundle(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash)) + ConstTable::PackExtension;
+}
+
+glm::quat ZeroQuat() {
+    glm::quat q;
+    q.x = q.y = q.z = q.w = 0.0f;
+    return q;
+}
+
+// "No rotation": the Euler angles of the all-zero quaternion.
+bool IsNoRotation(const glm::quat& q) {
+    return glm::all(glm::epsilonEqual(glm::eulerAngles(q), glm::eulerAngles(ZeroQuat()), 1e-5f));
+}
+
+bool IsZero(const glm::vec3& v) { return glm::all(glm::epsilonEqual(v, glm::vec3(0.0f), 1e-5f)); }
+
+}  // namespace
+
+ResourceManager::ResourceManager()
+    : SharedResources{"uilayout.xab", "data/config.xab", "common/shaders.xab", "common/fonts.xab"} {
+    ScriptAsset::RegisterType();
+}
+
+// ---- Roots and paths ----
 
 std::string ResourceManager::PackagePath() { return engine::Storage::PackagePath(); }
 std::string ResourceManager::DataFolder() { return engine::Storage::DataFolder(); }
 std::string ResourceManager::BasePathURL() { return engine::Storage::PackagePath() + "!assets/"; }
 std::string ResourceManager::WriteablePath() { return engine::Storage::DataFolder() + "/"; }
+std::string ResourceManager::getPath(const std::string& fileName) { return DataFolder() + "/" + fileName; }
+
+std::string ResourceManager::GetBundlePath(const std::string& path, std::string& assetName) {
+    const std::string& prefix = ConstTable::AssetBundleNamePrefix;
+    if (StartsWith(path, ConstTable::LuaFolder)) {
+        assetName = ConstTable::LuaFolder + ConstTable::AssetExtension;
+        return ConstTable::LuaFolder + ConstTable::PackExtension;
+    }
+    for (const std::string& folder : {ConstTable::DataFolder, ConstTable::UIAtlasFolder, std::string("sounds"),
+                                      std::string("mp3")}) {
+        if (StartsWith(path, folder)) {
+            assetName = prefix + path;
+            return FolderBundle(path);
+        }
+    }
+    if (StartsWith(path, "dependency")) {
+        assetName = "assetbundlemanifest";
+        return FolderBundle(path);
+    }
+    if (StartsWith(path, "prefabs")) {
+        assetName = prefix + path;
+        return FolderBundle(path);
+    }
+    if (StartsWith(path, "2d/gui")) {
+        assetName = prefix + ConstTable::UILayoutFolder + path.substr(6);
+        return ConstTable::UILayoutFolder + ConstTable::PackExtension;
+    }
+    assetName = prefix + path;
+    return FolderBundle(path);
+}
+
+bool ResourceManager::IsSharedResources(const std::string& path) const {
+    if (path.find("common/") != std::string::npos) return true;
+    for (auto& s : SharedResources)
+        if (path.find(s) != std::string::npos) return true;
+    return false;
+}
+
+bool ResourceManager::IsFileDownloadedFromServer(const std::string& file) const {
+    if (IsAllFileDataDownloadFromServer) return true;
+    if (auto* ds = DownloadService::Instance()) return ds->IsFileDownloadedFromServer(file);
+    return false;
+}
+
+bool ResourceManager::IsFileExist(const std::string& fullPath) { return engine::FileExists(fullPath); }
+
+// ---- Files ----
 
 std::optional<std::string> ResourceManager::GetFileData(const std::string& path) {
     if (!engine::IsSafeRelativePath(path)) {
@@ -23,12 +119,251 @@ std::optional<std::string> ResourceManager::GetFileData(const std::string& path)
     std::string text;
     const std::string writable = WriteablePath() + path;
     if (engine::FileExists(writable) && engine::ReadAllText(writable, text)) return text;
+    if (auto* rm = Instance())
+        if (auto asset = rm->LoadAsset<engine::TextAsset>(path, true)) return asset->bytes();
+    // A plain file in the package (content built without bundles).
     if (!PackagePath().empty()) {
         const std::string packaged = BasePathURL() + path;
         if (engine::FileExists(packaged) && engine::ReadAllText(packaged, text)) return text;
     }
     return std::nullopt;
 }
+
+std::optional<std::string> ResourceManager::GetFileText(const std::string& path, bool onlyInWritablePath) {
+    if (!onlyInWritablePath) return GetFileData(path);
+    if (!engine::IsSafeRelativePath(path)) {
+        DebugInfo::Log("GetFileText: unsafe path \"" + path + "\"", LogLevel::Error);
+        return std::nullopt;
+    }
+    std::string text, error;
+    if (!engine::ReadAllText(WriteablePath() + path, text, &error)) {
+        DebugInfo::Log("GetFileText: " + error, LogLevel::Error);
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<std::string> ResourceManager::GetLuaScriptFileData(const std::string& scriptPath) {
+    if (!_ScriptList || _ScriptList->IsDestroyed()) {
+        _ScriptList = LoadAsset<ScriptAsset>("Scripts.asset", true);
+        if (!_ScriptList) {
+            DebugInfo::Log("the Lua script container " + ConstTable::LuaFolder + ConstTable::AssetExtension + " in " +
+                               ConstTable::LuaFolder + ConstTable::PackExtension + " is missing",
+                           LogLevel::Error);
+            return std::nullopt;
+        }
+        _ScriptList->Sort();
+    }
+    std::string path = scriptPath;
+    if (!StartsWith(path, "Lua/")) path = "Lua/" + path;
+    return _ScriptList->GetScript(path);
+}
+
+void ResourceManager::OnInit() {
+    DebugInfo::Log("Base Path:" + BasePathURL(), LogLevel::Normal);
+    DebugInfo::Log("Writeable Path: " + WriteablePath(), LogLevel::Normal);
+}
+
+void ResourceManager::OnTerminate() {
+    for (auto& [key, record] : _SystemBundles) record->Unload(true);
+    _SystemBundles.clear();
+    _TempAssetbundle.reset();
+    _ScriptList.reset();
+}
+
+// ---- Bundle cache ----
+
+void ResourceManager::LoadAssetBundleDependency() {
+    auto manifest = LoadAsset<engine::BundleManifest>("dependency/AssetBundleManifest", false);
+    if (!manifest) return;
+    std::map<std::string, std::vector<std::string>> map;
+    for (auto& [bundle, deps] : manifest->bundles()) map[Lower(bundle)] = deps;
+    for (auto& [bundle, deps] : map)
+        for (auto& d : deps) d = Lower(d);
+    _DependencyABManifest = std::move(map);
+}
+
+const std::vector<std::string>* ResourceManager::GetAssetBundleDependency(const std::string& bundlePath) const {
+    auto it = _DependencyABManifest.find(bundlePath);
+    return it == _DependencyABManifest.end() ? nullptr : &it->second;
+}
+
+std::vector<ResourceManager::BundleRecord> ResourceManager::GetAssetbundle(const std::string& bundlePath,
+                                                                           bool checkDependency) {
+    const std::string r = Lower(bundlePath);
+    if (r.empty()) return {};
+    if (!engine::IsSafeRelativePath(r)) {
+        DebugInfo::Log("unsafe bundle path \"" + bundlePath + "\"", LogLevel::Error);
+        return {};
+    }
+    // Dependencies open first, so the bundle's assets find them open.
+    std::vector<BundleRecord> deps;
+    if (checkDependency) {
+        if (const auto* list = GetAssetBundleDependency(r)) {
+            const std::vector<std::string> copy = *list;  // a reload of the map must not cut the walk
+            for (auto& d : copy) {
+                if (d == r) continue;
+                auto got = GetAssetbundle(d, false);
+                if (got.empty() || !got.front()->AssetbundleFile) {
+                    DebugInfo::Log("bundle " + r + " is missing its dependency " + d, LogLevel::Error);
+                    return {};
+                }
+                got.front()->IsBaseDependicy = true;
+                deps.push_back(got.front());
+            }
+        }
+    }
+    const std::string writable = WriteablePath() + r;
+    const std::string full = engine::FileExists(writable) ? writable : BasePathURL() + r;
+    std::vector<BundleRecord> out{GetOrCreateAssetbundle(r, full)};
+    out.insert(out.end(), deps.begin(), deps.end());
+    return out;
+}
+
+ResourceManager::BundleRecord ResourceManager::GetOrCreateAssetbundle(const std::string& bundlePath,
+                                                                      const std::string& fullPath) {
+    const std::string r = Lower(bundlePath);
+    if (auto it = _SystemBundles.find(r); it != _SystemBundles.end()) {
+        if (it->second->_path == fullPath && !it->second->IsStale()) return it->second;
+        // A downloaded file now backs this bundle: drop the stale record so
+        // the new content is what loads. Loaded assets stay with their holders.
+        DebugInfo::Log("bundle " + r + " changed on disk, reopening from " + fullPath, LogLevel::Normal);
+        it->second->Unload(false);
+        _SystemBundles.erase(it);
+    }
+    auto record = std::make_shared<AssetBundleData>(fullPath);
+    // A bundle that did not open is not kept: the next request tries again.
+    if (record->AssetbundleFile) _SystemBundles[r] = record;
+    return record;
+}
+
+ResourceManager::BundleRecord ResourceManager::GetAssetBundleData(const std::string& bundlePath) const {
+    auto it = _SystemBundles.find(Lower(bundlePath));
+    return it == _SystemBundles.end() ? nullptr : it->second;
+}
+
+void ResourceManager::LoadAllAssetsInAssetBundle(const std::string& bundlePath) {
+    auto records = GetAssetbundle(Lower(bundlePath), true);
+    if (!records.empty()) records.front()->LoadAll();
+}
+
+void ResourceManager::UnloadAllAssetsInAssetBundle(const std::string& bundlePath, bool clearAll) {
+    const std::string r = Lower(bundlePath);
+    if (auto it = _SystemBundles.find(r); it != _SystemBundles.end()) {
+        it->second->Unload(clearAll);
+        _SystemBundles.erase(it);
+    }
+}
+
+void ResourceManager::RemoveAllUnusedAssetbundles() {
+    std::vector<std::string> unused;
+    for (auto& [key, record] : _SystemBundles)
+        if (!IsSharedResources(key) && record->CanBeUnload()) unused.push_back(key);
+    // A bundle that stays keeps its dependencies.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (auto& [key, record] : _SystemBundles) {
+            if (std::find(unused.begin(), unused.end(), key) != unused.end()) continue;
+            if (const auto* deps = GetAssetBundleDependency(key))
+                for (auto& d : *deps)
+                    if (auto it = std::find(unused.begin(), unused.end(), d); it != unused.end()) {
+                        unused.erase(it);
+                        changed = true;
+                    }
+        }
+    }
+    for (auto& key : unused) {
+        if (auto it = _SystemBundles.find(key); it != _SystemBundles.end()) {
+            it->second->Unload(false);
+            _SystemBundles.erase(it);
+        }
+    }
+}
+
+void ResourceManager::RemoveAllUnusedAssets() {
+    if (auto* pools = MemoryDataManager::Instance()) pools->RemoveAllUnUsedGameObjects(true);
+    RemoveAllUnusedAssetbundles();
+    MemoryCollect();
+}
+
+void ResourceManager::MemoryCollect() { engine::AssetBundle::UnloadUnusedAssets(); }
+
+// ---- Scene objects ----
+
+GameObjectType ResourceManager::GetGameObjectTypeByPath(const std::string& path) {
+    if (path.find("Effects/") != std::string::npos || path.find("Effects_") != std::string::npos)
+        return GameObjectType::GOT_Effect;
+    if (path.find(ConstTable::UIAtlasFolder) != std::string::npos) return GameObjectType::GOT_SpriteList;
+    if (path.find("2D/Gui/") == std::string::npos) return GameObjectType::GOT_Normal;
+    return GameObjectType::GOT_UI;
+}
+
+engine::GameObject* ResourceManager::LoadGameObject(const std::string& path, const glm::vec3& position,
+                                                    const glm::quat& rotation) {
+    _TempAssetbundle.reset();
+    engine::GameObject* obj = nullptr;
+    if (auto tpl = LoadAsset<engine::GameObjectTemplate>(path, true)) obj = tpl->Instantiate(engine::CurrentWorld());
+    if (obj) {
+        const std::string& name = obj->name();
+        if (name.find("(Clone)") != std::string::npos && name.size() >= 7) obj->SetName(name.substr(0, name.size() - 7));
+        if (_TempAssetbundle) _TempAssetbundle->AddRelatedGameObjects(obj);
+    }
+    if (StartsWith(path, "2D/Gui") || StartsWith(path, "Initialize")) {
+        if (!obj) {
+            DebugInfo::Log("GameObject can not find " + path, LogLevel::Error);
+            return nullptr;
+        }
+        return obj;
+    }
+    if (obj) {
+        if (!IsZero(position)) obj->transform()->SetPosition(position);
+        if (!IsNoRotation(rotation)) obj->transform()->SetRotation(rotation);
+    }
+    return obj;
+}
+
+engine::GameObject* ResourceManager::GetGameObject(engine::GameObject* parent, const std::string& path, bool cached,
+                                                   const glm::vec3& position, const glm::quat& rotation) {
+    engine::GameObject* obj = nullptr;
+    if (path.empty()) {
+        obj = engine::CurrentWorld().CreateObject("New Game Object");
+    } else if (cached) {
+        if (auto* pools = MemoryDataManager::Instance())
+            obj = pools->LoadGameObject(path, position, rotation, GameObjectType::GOT_NULL);
+        else
+            DebugInfo::Log("GetGameObject: no object pools for " + path, LogLevel::Error);
+    } else {
+        obj = LoadGameObject(path, position, rotation);
+    }
+    // A shared sprite-list template stays where its pool keeps it.
+    auto* pools = MemoryDataManager::Instance();
+    if (obj && parent && !(pools && pools->IsSharedTemplate(obj)))
+        HelperTool::ChangeParentAtOrigin(obj, parent, position, rotation);
+    return obj;
+}
+
+void ResourceManager::UnloadGameObject(engine::GameObject* obj) {
+    if (!obj || obj->IsDestroyed()) return;
+    if (auto* pools = MemoryDataManager::Instance(); pools && pools->UnloadGameObject(obj)) return;
+    obj->SetActive(false);
+    obj->world()->Destroy(obj);
+}
+
+// ---- Pictures ----
+
+void ResourceManager::LoadUIImages(const std::string& panelName, engine::GameObject* root) {
+    auto* ui = UIManager::Instance();
+    if (!ui || !root) return;
+    const auto* config = ui->GetUIConfig(panelName);
+    if (!config) return;
+    for (auto& [nodePath, node] : *config) {
+        engine::GameObject* target = nodePath.empty() ? root : root->Find(nodePath);
+        if (!target) continue;
+        (void)node;
+    }
+}
+
+// ---- Loading state ----
 
 // State and file first, then (after the caller's size change) the total,
 // which a 0 leaves as it was.
@@ -59,7 +394,20 @@ void ResourceManager::SetSystemLoadingState3(LoadingState state, const std::stri
     VeltoEngine::Messenger::Broadcast("LoadingCallBack");
 }
 
-void ResourceManager::UnloadAllAssetsInAssetBundle(const std::string&, bool) {}
+engine::Task ResourceManager::PreloadData() {
+    const std::vector<std::string> shared = SharedResources;
+    for (auto& entry : shared) {
+        LoadAllAssetsInAssetBundle(entry);
+        co_await engine::NextFrame{};
+    }
+    SetSystemLoadingState2(LoadingState::InitializingResource, "", 1, 20);
+    const std::vector<std::string> prefabs = CachedPrefabs;
+    for (auto& entry : prefabs) {
+        if (auto* pools = MemoryDataManager::Instance()) pools->CacheGameObject(entry);
+        co_await engine::NextFrame{};
+    }
+    SetSystemLoadingState2(LoadingState::InitializingResource, "", 2, 20);
+}
 
 engine::Task ResourceManager::LoadSystemBaseDataAysn() {
     if (_DataLoaded) {
@@ -68,13 +416,24 @@ engine::Task ResourceManager::LoadSystemBaseDataAysn() {
     }
     DebugInfo::Log("InitializingResource", LogLevel::Normal);
     SetSystemLoadingState2(LoadingState::InitializingResource, "", 0, 20);
+    LoadAssetBundleDependency();
+    DebugInfo::Log("LoadAssetBundleDependency", LogLevel::Normal);
     co_await engine::NextFrame{};
-    // Shared bundles, layout table, common configuration and the main
-    // script wait on their subsystems; the constant table is read here.
-    SetSystemLoadingState2(LoadingState::InitializingResource, "", 2, 20);
-    VeltoEngine::ConstTable::LoadConstTable();
+    co_await PreloadData();
+    DebugInfo::Log("PreloadData", LogLevel::Normal);
+    ConstTable::LoadConstTable();
     DebugInfo::Log("LoadConstTable", LogLevel::Normal);
+    SetSystemLoadingState2(LoadingState::InitializingResource, "", 4, 20);
+    SetSystemLoadingState2(LoadingState::InitializingResource, "", 5, 20);
+    if (auto* ui = UIManager::Instance()) ui->Load();
+    DebugInfo::Log("UIManager.Instance.Load()", LogLevel::Normal);
+    if (auto* common = CommonConfig::Instance()) common->Load();
+    DebugInfo::Log("CommonConfigManager.Instance.Load()", LogLevel::Normal);
+    if (StartScriptHost) StartScriptHost();
     SetSystemLoadingState2(LoadingState::InitializingResource, "", 20, 20);
+    UnloadAllAssetsInAssetBundle(ConstTable::DataTableFolder + ConstTable::PackExtension, true);
+    UnloadAllAssetsInAssetBundle(ConstTable::AssetBundleDependency, true);
+    UnloadAllAssetsInAssetBundle(ConstTable::LuaFolder + ConstTable::PackExtension, true);
     SetSystemLoadingState(LoadingState::InitializingOK, "", 0, 0);
     _DataLoaded = true;
     co_await engine::NextFrame{};

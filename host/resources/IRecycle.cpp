@@ -1,0 +1,62 @@
+#include "host/resources/IRecycle.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+
+bool IRecycle::OnRecycle() {
+    auto pool = Pool.lock();
+    engine::GameObject* obj = gameObject();
+    if (!pool || !obj) return false;
+    if (pool->InInactive(obj)) return true;  // already back: one instance, one hand-out
+    engine::GameObject* oldParent = obj->parent();
+    if (!Reset()) {
+        obj->SetParent(oldParent, false);
+        return false;
+    }
+    auto& active = pool->activeList;
+    active.erase(std::remove_if(active.begin(), active.end(), [&](auto& r) { return r.get() == obj || !r; }),
+                 active.end());
+    pool->inactiveList.push_back(obj->ref());
+    return true;
+}
+
+void IRecycle::Park(GameObjectPool& pool) {
+    gameObject()->SetActive(false);
+    gameObject()->SetParent(pool.Parent, false);
+}
+
+bool IRecycle::Reset() {
+    auto pool = Pool.lock();
+    if (!pool) return false;
+    engine::GameObject* tpl = pool->PrefabGameObject.get();
+    if (!tpl) return false;
+    Park(*pool);
+    std::vector<engine::Transform*> mine, theirs;
+    gameObject()->GetComponentsInChildren<engine::Transform>(mine, true);
+    tpl->GetComponentsInChildren<engine::Transform>(theirs, true);
+    if (mine.size() != theirs.size()) return false;
+    for (size_t i = 0; i < mine.size(); ++i) {
+        mine[i]->localPosition = theirs[i]->localPosition;
+        mine[i]->localRotation = theirs[i]->localRotation;
+        mine[i]->localScale = theirs[i]->localScale;
+        const bool want = theirs[i]->gameObject()->activeSelf();
+        if (mine[i]->gameObject()->activeSelf() != want) mine[i]->gameObject()->SetActive(want);
+    }
+    return true;
+}
+
+bool UIRecycle::Reset() {
+    auto pool = Pool.lock();
+    if (!pool) return false;
+    // Without its template the pool was cleared: the panel is not taken back.
+    if (!pool->PrefabGameObject) return false;
+    Park(*pool);
+    return true;
+}
+
+bool EffectRecycle::Reset() {
+    if (!IRecycle::Reset()) return false;
+    return true;
+}

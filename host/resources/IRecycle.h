@@ -1,0 +1,36 @@
+#pragma once
+// The component on every pooled instance: it knows its pool and how to put
+// the instance back. IRecycle resets the transforms to the template's;
+// UIRecycle only parks the panel; EffectRecycle also resets the effect parts.
+#include <memory>
+
+#include "engine/core/Component.h"
+#include "host/resources/GameObjectPool.h"
+
+class IRecycle : public engine::Component {
+public:
+    std::weak_ptr<GameObjectPool> Pool;
+
+    // The first frame after the instance first became active.
+    void Start() override { OnUse(); }
+    virtual void OnUse() {}
+    // Puts the object back into its pool's ready list. True when it is
+    // there (also when it already was: a second return changes nothing);
+    // false when it has no pool or cannot be reset.
+    bool OnRecycle();
+
+protected:
+    virtual bool Reset();
+    // Deactivates the object and parks it under the pool's object.
+    void Park(GameObjectPool& pool);
+};
+
+class UIRecycle : public IRecycle {
+protected:
+    bool Reset() override;
+};
+
+class EffectRecycle : public IRecycle {
+protected:
+    bool Reset() override;
+};
