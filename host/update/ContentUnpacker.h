@@ -1,0 +1,72 @@
+#pragma once
+// Unpacks one downloaded content file on the download's worker thread: the
+// LZMA container is decoded as it arrives into a staging file beside the
+// target, its length and MD5 are checked against the server manifest's
+// entry, and the staging file is synced to disk. The old target stays
+// untouched throughout; installing is a rename on the main thread, so a
+// crash at any point leaves either the old file or the new one, never a
+// truncated file that a manifest vouches for.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "host/update/AbFileVersionData.h"
+#include "host/update/MD5Hasher.h"
+#include "host/update/WiseDownload.h"
+
+namespace VeltoEngine {
+
+class ContentUnpacker : public DownloadConsumer {
+public:
+    ContentUnpacker(std::filesystem::path target, AbFileVersionData expected);
+    ~ContentUnpacker() override;
+
+    // The one name of a target's staging file, for every place that makes,
+    // installs or deletes it.
+    static std::filesystem::path StagingPathFor(const std::filesystem::path& target);
+
+    bool Begin(const engine::HttpResponse& head, std::string& error) override;
+    bool Write(std::span<const uint8_t> bytes, std::string& error) override;
+    bool Finish(std::string& error) override;
+    void Abort() override;
+
+    // Decoded bytes so far (any thread).
+    uint64_t Produced() const { return produced_.load(std::memory_order_relaxed); }
+    // After a failure: true when it was the disk (a write, a sync), false
+    // when the data was at fault (corrupt, truncated, wrong digest).
+    bool StorageError() const { return storageError_; }
+
+    // Main thread, after a successful Finish: renames the staging file over
+    // the target. False (with the reason) when the rename fails. An
+    // unpacker destroyed before installing removes its staging file.
+    bool Install(std::string& error);
+
+    const std::filesystem::path& target() const { return target_; }
+    const AbFileVersionData& expected() const { return expected_; }
+
+private:
+    struct Decoder;
+    bool Decode(const uint8_t* data, size_t size, bool finish, std::string& error);
+    bool DataError(std::string& error, std::string why);
+    bool DiskError(std::string& error, std::string why);
+    void Close();
+
+    std::filesystem::path target_;
+    std::filesystem::path staging_;
+    AbFileVersionData expected_;
+    std::unique_ptr<Decoder> decoder_;
+    std::FILE* file_ = nullptr;
+    MD5Hasher md5_;
+    uint8_t header_[13] = {};
+    size_t headerHave_ = 0;
+    std::atomic<uint64_t> produced_{0};
+    bool storageError_ = false;
+    bool finished_ = false;   // verified and synced
+    bool installed_ = false;  // renamed over the target
+};
+
+}  // namespace VeltoEngine
