@@ -1,0 +1,54 @@
+#pragma once
+// Draws triangle lists on an SDL renderer it is given (a window's, or a
+// software renderer on a surface for headless runs and snapshots). It keeps
+// the renderer's copies of textures, uploads changed pixels again, and frees
+// its copies when it goes (before the renderer is destroyed).
+#include <SDL2/SDL_render.h>
+
+#include <glm/vec2.hpp>
+
+#include <memory>
+#include <unordered_map>
+
+#include "engine/render/DrawList.h"
+
+namespace engine {
+
+class RenderDevice {
+public:
+    explicit RenderDevice(SDL_Renderer* renderer);
+    ~RenderDevice();
+    RenderDevice(const RenderDevice&) = delete;
+    RenderDevice& operator=(const RenderDevice&) = delete;
+
+    SDL_Renderer* renderer() const { return renderer_; }
+    glm::ivec2 outputSize() const;
+
+    void Clear(Color c);
+    // Fills a screen rectangle (y up) with a colour, clipped to the viewport.
+    void FillRect(const Rect& r, Color c);
+    void Draw(const DrawCall& call);
+    void Draw(const std::vector<DrawBatch>& sortedBatches);
+
+    // The renderer's copy of a texture, uploaded or refreshed as needed.
+    SDL_Texture* Upload(const std::shared_ptr<Texture>& texture);
+    // Frees copies of textures that no longer exist.
+    void PurgeUnused();
+    size_t cachedTextureCount() const { return cache_.size(); }
+
+    // The current output as an RGBA32 surface (caller frees), or none.
+    SDL_Surface* ReadPixels() const;
+
+private:
+    struct Entry {
+        std::weak_ptr<Texture> texture;
+        SDL_Texture* sdl = nullptr;
+        uint64_t version = 0;
+    };
+    void ApplyClip(const DrawCall& call);
+    SDL_Renderer* renderer_;
+    std::unordered_map<uint64_t, Entry> cache_;
+    std::vector<SDL_Vertex> scratch_;
+};
+
+}  // namespace engine
