@@ -1,0 +1,58 @@
+#pragma once
+// Turns the canvases of a world into drawing: batches of graphics in the
+// order they draw (and, reversed, the order hits are tested), and the frame
+// drawn on a render device with the scene's cameras.
+//
+// Order: screen-space-camera and world-space canvases draw with their
+// camera's scene renderers, sorted together by sorting layer, sorting order
+// and distance; overlay canvases draw after every camera, by sorting layer
+// and order. Inside a canvas, graphics draw in hierarchy order (later
+// siblings on top); a nested canvas with overrideSorting forms its own
+// batch.
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/DrawList.h"
+#include "engine/render/Rect.h"
+
+namespace engine {
+
+class Camera;
+class Canvas;
+class Graphic;
+class RenderDevice;
+class World;
+
+struct UIDrawItem {
+    Graphic* graphic = nullptr;
+    float alpha = 1.0f;     // canvas groups above it
+    bool clipped = false;   // rect masks above it
+    Rect clip;              // screen pixels, y up
+    bool visible = true;    // false for a mask's hidden graphic (still hit)
+};
+
+struct UIBatch {
+    Canvas* canvas = nullptr;  // the canvas that sorts it
+    Canvas* root = nullptr;
+    Camera* camera = nullptr;  // none: overlay
+    int cameraRank = 0;        // position of the camera in drawing; overlay last
+    int sortingLayer = 0, sortingOrder = 0;
+    float distance = 0.0f;
+    uint64_t sequence = 0;
+    std::vector<UIDrawItem> items;
+};
+
+class UIRenderer {
+public:
+    // Lays out every root canvas of the world (screen size, scalers, layout).
+    static void UpdateCanvases(const World& world);
+    // The batches in drawing order, bottom first. Also records each drawn
+    // graphic's depth.
+    static std::vector<UIBatch> CollectBatches(const World& world);
+    // Screen-space triangles of a batch seen through a camera (none: overlay).
+    static void BuildDrawCalls(const UIBatch& batch, const Camera* camera, std::vector<DrawCall>& out);
+    // Updates the canvases and draws the whole frame.
+    static void RenderScreen(RenderDevice& device, const World& world, Color background = Color::Black());
+};
+
+}  // namespace engine
