@@ -103,11 +103,112 @@ void RenderDevice::ApplyClip(const DrawCall& call) {
     SDL_RenderSetClipRect(renderer_, &r);
 }
 
+namespace {
+bool Near(float a, float b) { return std::fabs(a - b) < 1e-3f; }
+bool SameColor(const SDL_Color& a, const SDL_Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+}  // namespace
+
+bool RenderDevice::TryBlit(SDL_Texture* tex, const int* a, const int* b) {
+    // Four distinct corners, the shared edge a diagonal.
+    int corner[4];
+    int n = 0;
+    for (const int* t : {a, b})
+        for (int k = 0; k < 3; ++k) {
+            bool seen = false;
+            for (int j = 0; j < n; ++j) seen = seen || corner[j] == t[k];
+            if (!seen) {
+                if (n == 4) return false;
+                corner[n++] = t[k];
+            }
+        }
+    if (n != 4) return false;
+    const SDL_Vertex* v = scratch_.data();
+    float x0 = v[corner[0]].position.x, x1 = x0, y0 = v[corner[0]].position.y, y1 = y0;
+    for (int i : corner) {
+        x0 = std::min(x0, v[i].position.x);
+        x1 = std::max(x1, v[i].position.x);
+        y0 = std::min(y0, v[i].position.y);
+        y1 = std::max(y1, v[i].position.y);
+    }
+    if (x1 - x0 < 1e-3f || y1 - y0 < 1e-3f) return false;
+    // Each corner on the rectangle, texture coordinates along the axes.
+    float uL = 0, uR = 0, vT = 0, vB = 0;
+    bool haveL = false, haveR = false, haveT = false, haveB = false;
+    for (int i : corner) {
+        const auto& p = v[i].position;
+        const bool left = Near(p.x, x0), right = Near(p.x, x1), top = Near(p.y, y0), bottom = Near(p.y, y1);
+        if ((!left && !right) || (!top && !bottom)) return false;
+        if (!SameColor(v[i].color, v[corner[0]].color)) return false;
+        float& u = left ? uL : uR;
+        bool& hu = left ? haveL : haveR;
+        if (hu && !Near(u, v[i].tex_coord.x)) return false;
+        u = v[i].tex_coord.x;
+        hu = true;
+        float& w = top ? vT : vB;
+        bool& hw = top ? haveT : haveB;
+        if (hw && !Near(w, v[i].tex_coord.y)) return false;
+        w = v[i].tex_coord.y;
+        hw = true;
+    }
+    if (!(haveL && haveR && haveT && haveB)) return false;
+    // The shared vertices must be opposite corners, or the triangles overlap.
+    int shared[2], s = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            if (a[i] == b[k] && s < 2) shared[s++] = a[i];
+    if (s != 2) return false;
+    if (Near(v[shared[0]].position.x, v[shared[1]].position.x) || Near(v[shared[0]].position.y, v[shared[1]].position.y))
+        return false;
+
+    FlushTriangles(tex);
+    const SDL_Color c = v[corner[0]].color;
+    const SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
+    if (!tex) {
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(renderer_, &dst);
+        return true;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    const float u0 = std::min(uL, uR), u1 = std::max(uL, uR), w0 = std::min(vT, vB), w1 = std::max(vT, vB);
+    int sx = static_cast<int>(std::lround(u0 * tw)), sy = static_cast<int>(std::lround(w0 * th));
+    int sw = static_cast<int>(std::lround(u1 * tw)) - sx, sh = static_cast<int>(std::lround(w1 * th)) - sy;
+    // A zero-wide window samples one texel.
+    if (sw <= 0) { sx = std::min(static_cast<int>(u0 * tw), tw - 1); sw = 1; }
+    if (sh <= 0) { sy = std::min(static_cast<int>(w0 * th), th - 1); sh = 1; }
+    const SDL_Rect src{std::clamp(sx, 0, tw - 1), std::clamp(sy, 0, th - 1), sw, sh};
+    int flip = SDL_FLIP_NONE;
+    if (uL > uR) flip |= SDL_FLIP_HORIZONTAL;
+    if (vT > vB) flip |= SDL_FLIP_VERTICAL;
+    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(tex, c.a);
+    SDL_RenderCopyExF(renderer_, tex, &src, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    return true;
+}
+
+void RenderDevice::FlushTriangles(SDL_Texture* tex) {
+    if (pending_.empty()) return;
+    if (SDL_RenderGeometry(renderer_, tex, scratch_.data(), static_cast<int>(scratch_.size()), pending_.data(),
+                           static_cast<int>(pending_.size())) != 0)
+        LogError(std::string("draw failed: ") + SDL_GetError());
+    pending_.clear();
+}
+
 void RenderDevice::Draw(const DrawCall& call) {
     if (!renderer_ || call.vertices.empty() || call.indices.empty()) return;
     if (call.clipped && (call.clip.width <= 0 || call.clip.height <= 0)) return;
     SDL_Texture* tex = call.texture ? Upload(call.texture) : nullptr;
     if (call.texture && !tex) return;
+    const int count = static_cast<int>(call.vertices.size());
+    for (int i : call.indices)
+        if (i < 0 || i >= count) {
+            LogError("draw skipped: a triangle names a vertex that does not exist");
+            return;
+        }
     const float h = static_cast<float>(outputSize().y);
     scratch_.resize(call.vertices.size());
     for (size_t i = 0; i < call.vertices.size(); ++i) {
@@ -117,9 +218,23 @@ void RenderDevice::Draw(const DrawCall& call) {
         scratch_[i].tex_coord = {v.uv.x, 1.0f - v.uv.y};
     }
     ApplyClip(call);
-    if (SDL_RenderGeometry(renderer_, tex, scratch_.data(), static_cast<int>(scratch_.size()),
-                           call.indices.data(), static_cast<int>(call.indices.size())) != 0)
-        LogError(std::string("draw failed: ") + SDL_GetError());
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    // Rectangles go as blits: exact texel mapping, and much faster on the
+    // software renderer, whose triangle path stretches small textures by a
+    // texel. Everything else goes as triangles, in order.
+    pending_.clear();
+    const size_t tris = call.indices.size() / 3;
+    size_t t = 0;
+    while (t < tris) {
+        const int* a = &call.indices[t * 3];
+        if (t + 1 < tris && TryBlit(tex, a, a + 3)) {
+            t += 2;
+            continue;
+        }
+        pending_.insert(pending_.end(), a, a + 3);
+        ++t;
+    }
+    FlushTriangles(tex);
     SDL_RenderSetClipRect(renderer_, nullptr);
 }
 

@@ -46,6 +46,11 @@ private:
         uint64_t version = 0;
     };
     void ApplyClip(const DrawCall& call);
+    // Draws two triangles as one blit when they make an axis-aligned
+    // rectangle with a straight texture mapping and one colour.
+    bool TryBlit(SDL_Texture* tex, const int* a, const int* b);
+    void FlushTriangles(SDL_Texture* tex);
+    std::vector<int> pending_;
     SDL_Renderer* renderer_;
     std::unordered_map<uint64_t, Entry> cache_;
     std::vector<SDL_Vertex> scratch_;

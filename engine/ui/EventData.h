@@ -71,7 +71,9 @@ public:
     Camera* pressEventCamera() const;
     bool IsPointerMoving() const { return glm::dot(delta, delta) > 0.0f; }
     bool IsScrolling() const { return glm::dot(scrollDelta, scrollDelta) > 0.0f; }
+    // Changing the pressed object remembers the previous one in lastPress.
     void SetPointerPress(GameObject* go) {
+        if (pointerPress.get() == go) return;
         lastPress = pointerPress;
         pointerPress = go ? go->ref() : Ref<GameObject>();
     }

@@ -146,6 +146,11 @@ void EventSystem::ProcessPointer(const PointerInput& p) {
         slot = std::make_unique<PointerEventData>(this);
         slot->pointerId = p.id;
         slot->position = p.position;
+        if (auto it = lastClicks_.find(p.id); it != lastClicks_.end()) {
+            slot->lastPress = it->second.press;
+            slot->clickTime = it->second.time;
+            slot->clickCount = it->second.count;
+        }
     }
     PointerEventData& data = *slot;
     data.Reset();
@@ -195,7 +200,7 @@ void EventSystem::ProcessPointer(const PointerInput& p) {
         else if (data.pointerDrag && data.dragging)
             ExecuteEvents::ExecuteHierarchy<IDropHandler>(over, data, &IDropHandler::OnDrop);
         data.eligibleForClick = false;
-        data.pointerPress = nullptr;
+        data.SetPointerPress(nullptr);
         data.rawPointerPress = nullptr;
         if (data.pointerDrag && data.dragging)
             ExecuteEvents::Execute<IEndDragHandler>(data.pointerDrag.get(), data, &IEndDragHandler::OnEndDrag);
@@ -221,7 +226,7 @@ void EventSystem::ProcessPointer(const PointerInput& p) {
                 if (data.pointerPress.get() != data.pointerDrag.get()) {
                     ExecuteEvents::Execute<IPointerUpHandler>(data.pointerPress.get(), data, &IPointerUpHandler::OnPointerUp);
                     data.eligibleForClick = false;
-                    data.pointerPress = nullptr;
+                    data.SetPointerPress(nullptr);
                     data.rawPointerPress = nullptr;
                 }
                 ExecuteEvents::Execute<IDragHandler>(data.pointerDrag.get(), data, &IDragHandler::OnDrag);
@@ -254,6 +259,8 @@ void EventSystem::Process() {
         p.down = false;
         if (down_[id]) ProcessPointer(p);
         else HandlePointerExitAndEnter(*pointers_[id], nullptr);
+        auto& d = *pointers_[id];
+        lastClicks_[id] = {d.lastPress, d.clickTime, d.clickCount};
         pointers_.erase(id);
         down_.erase(id);
     }

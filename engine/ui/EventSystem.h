@@ -57,6 +57,9 @@ private:
     std::shared_ptr<IPointerSource> source_;
     std::map<int, std::unique_ptr<PointerEventData>> pointers_;
     std::map<int, bool> down_;
+    // Kept after a finger lifts, so a quick second tap counts as a double.
+    struct LastClick { Ref<GameObject> press; double time = 0; int count = 0; };
+    std::map<int, LastClick> lastClicks_;
     Ref<GameObject> selected_;
     bool selecting_ = false;
 };
