@@ -1,11 +1,12 @@
 // A host-to-Lua call by global name through the binding layer against the
 // bare C API (lua_getglobal + lua_pcall) on the same state, in the same run.
 //
-// Raw_* and Layer_* time each side on its own. Pair_* alternates blocks of
-// raw and layer calls inside one benchmark and reports both per-call times
-// and their ratio as counters, so load on the machine hits both sides
-// alike; that ratio is the figure to quote. The reporter also prints
-// layer/raw for the separate runs.
+// Raw/* and Layer/* time each side on its own. Pair/* alternates blocks of
+// raw and layer calls inside one benchmark (each side first in turn) and
+// reports both per-call times and their ratio as counters, so load on the
+// machine hits both sides alike; that ratio is the figure to quote. The
+// reporter also prints layer/raw for the separate runs.
+// BENCH_NOJIT=1 runs the Lua side on the interpreter.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,90 +26,80 @@ Game = { Tick = function(n) counter = counter + n end }
 function Named(name, n) if name then counter = counter + n end end
 )";
 
-struct Fixture {
-    lua::State state;
-    Fixture() {
+lua::State& Shared() {
+    static lua::State state;
+    static const bool ready = [] {
         if (std::getenv("BENCH_NOJIT")) luaJIT_setmode(state.L(), 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-        state.DoString(kScript, "=bench");
-    }
-};
-
-Fixture& Shared() {
-    static Fixture f;
-    return f;
+        return state.DoString(kScript, "=bench");
+    }();
+    (void)ready;
+    return state;
 }
 
-void Raw_GlobalNumber(benchmark::State& st) {
-    lua_State* L = Shared().state.L();
-    double i = 0;
-    for (auto _ : st) {
+// One case: the same call made through the raw C API and through the layer.
+struct GlobalNumber {
+    static void Raw(lua_State* L, double n) {
         lua_getglobal(L, "Tick");
-        lua_pushnumber(L, ++i);
+        lua_pushnumber(L, n);
         if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
     }
-}
+    static bool Layer(lua::State& s, double n) { return s.Call("Tick", n); }
+};
 
-void Layer_GlobalNumber(benchmark::State& st) {
-    lua::State& s = Shared().state;
-    double i = 0;
-    for (auto _ : st) benchmark::DoNotOptimize(s.Call("Tick", ++i));
-}
-
-void Raw_DottedNumber(benchmark::State& st) {
-    lua_State* L = Shared().state.L();
-    double i = 0;
-    for (auto _ : st) {
+struct DottedNumber {
+    static void Raw(lua_State* L, double n) {
         lua_getglobal(L, "Game");
         lua_getfield(L, -1, "Tick");
         lua_remove(L, -2);
-        lua_pushnumber(L, ++i);
+        lua_pushnumber(L, n);
         if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
     }
-}
+    static bool Layer(lua::State& s, double n) { return s.Call("Game.Tick", n); }
+};
 
-void Layer_DottedNumber(benchmark::State& st) {
-    lua::State& s = Shared().state;
-    double i = 0;
-    for (auto _ : st) benchmark::DoNotOptimize(s.Call("Game.Tick", ++i));
-}
-
-void Raw_GlobalStringNumber(benchmark::State& st) {
-    lua_State* L = Shared().state.L();
-    const std::string name = "MainScene";
-    double i = 0;
-    for (auto _ : st) {
+struct GlobalStringNumber {
+    static inline const std::string name = "MainScene";
+    static void Raw(lua_State* L, double n) {
         lua_getglobal(L, "Named");
         lua_pushlstring(L, name.data(), name.size());
-        lua_pushnumber(L, ++i);
+        lua_pushnumber(L, n);
         if (lua_pcall(L, 2, 0, 0) != 0) lua_pop(L, 1);
     }
-}
+    static bool Layer(lua::State& s, double n) { return s.Call("Named", name, n); }
+};
 
-void Layer_GlobalStringNumber(benchmark::State& st) {
-    lua::State& s = Shared().state;
-    const std::string name = "MainScene";
+template <class Case>
+void RawOnly(benchmark::State& st) {
+    lua_State* L = Shared().L();
     double i = 0;
-    for (auto _ : st) benchmark::DoNotOptimize(s.Call("Named", name, ++i));
+    for (auto _ : st) Case::Raw(L, ++i);
 }
 
-// Alternates blocks of `raw` and `layer` calls (in turn first, so neither
-// side always runs warm); counters give ns per call.
-template <class Raw, class Layer>
-void Paired(benchmark::State& st, Raw raw, Layer layer) {
+template <class Case>
+void LayerOnly(benchmark::State& st) {
+    lua::State& s = Shared();
+    double i = 0;
+    for (auto _ : st) benchmark::DoNotOptimize(Case::Layer(s, ++i));
+}
+
+// Alternates blocks of raw and layer calls; counters give ns per call.
+template <class Case>
+void Paired(benchmark::State& st) {
     using Clock = std::chrono::steady_clock;
     constexpr int kBlock = 256;
-    double rawNs = 0, layerNs = 0;
+    lua::State& s = Shared();
+    lua_State* L = s.L();
+    double i = 0, rawNs = 0, layerNs = 0;
     bool rawFirst = true;
     for (auto _ : st) {
         for (int side = 0; side < 2; ++side) {
             const bool isRaw = (side == 0) == rawFirst;
             const auto t0 = Clock::now();
             if (isRaw)
-                for (int i = 0; i < kBlock; ++i) raw();
+                for (int k = 0; k < kBlock; ++k) Case::Raw(L, ++i);
             else
-                for (int i = 0; i < kBlock; ++i) layer();
-            const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-            (isRaw ? rawNs : layerNs) += ns;
+                for (int k = 0; k < kBlock; ++k) benchmark::DoNotOptimize(Case::Layer(s, ++i));
+            (isRaw ? rawNs : layerNs) += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
         }
         rawFirst = !rawFirst;
     }
@@ -118,81 +109,31 @@ void Paired(benchmark::State& st, Raw raw, Layer layer) {
     st.counters["ratio"] = rawNs > 0 ? layerNs / rawNs : 0;
 }
 
-void Pair_GlobalNumber(benchmark::State& st) {
-    lua::State& s = Shared().state;
-    lua_State* L = s.L();
-    double i = 0;
-    Paired(
-        st,
-        [&] {
-            lua_getglobal(L, "Tick");
-            lua_pushnumber(L, ++i);
-            if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
-        },
-        [&] { benchmark::DoNotOptimize(s.Call("Tick", ++i)); });
-}
+BENCHMARK(Paired<GlobalNumber>)->Name("Pair/GlobalNumber");
+BENCHMARK(Paired<DottedNumber>)->Name("Pair/DottedNumber");
+BENCHMARK(Paired<GlobalStringNumber>)->Name("Pair/GlobalStringNumber");
+BENCHMARK(RawOnly<GlobalNumber>)->Name("Raw/GlobalNumber");
+BENCHMARK(LayerOnly<GlobalNumber>)->Name("Layer/GlobalNumber");
+BENCHMARK(RawOnly<DottedNumber>)->Name("Raw/DottedNumber");
+BENCHMARK(LayerOnly<DottedNumber>)->Name("Layer/DottedNumber");
+BENCHMARK(RawOnly<GlobalStringNumber>)->Name("Raw/GlobalStringNumber");
+BENCHMARK(LayerOnly<GlobalStringNumber>)->Name("Layer/GlobalStringNumber");
 
-void Pair_DottedNumber(benchmark::State& st) {
-    lua::State& s = Shared().state;
-    lua_State* L = s.L();
-    double i = 0;
-    Paired(
-        st,
-        [&] {
-            lua_getglobal(L, "Game");
-            lua_getfield(L, -1, "Tick");
-            lua_remove(L, -2);
-            lua_pushnumber(L, ++i);
-            if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
-        },
-        [&] { benchmark::DoNotOptimize(s.Call("Game.Tick", ++i)); });
-}
-
-void Pair_GlobalStringNumber(benchmark::State& st) {
-    lua::State& s = Shared().state;
-    lua_State* L = s.L();
-    const std::string name = "MainScene";
-    double i = 0;
-    Paired(
-        st,
-        [&] {
-            lua_getglobal(L, "Named");
-            lua_pushlstring(L, name.data(), name.size());
-            lua_pushnumber(L, ++i);
-            if (lua_pcall(L, 2, 0, 0) != 0) lua_pop(L, 1);
-        },
-        [&] { benchmark::DoNotOptimize(s.Call("Named", name, ++i)); });
-}
-
-BENCHMARK(Pair_GlobalNumber);
-BENCHMARK(Pair_DottedNumber);
-BENCHMARK(Pair_GlobalStringNumber);
-BENCHMARK(Raw_GlobalNumber);
-BENCHMARK(Layer_GlobalNumber);
-BENCHMARK(Raw_DottedNumber);
-BENCHMARK(Layer_DottedNumber);
-BENCHMARK(Raw_GlobalStringNumber);
-BENCHMARK(Layer_GlobalStringNumber);
-
-// Console output plus, at the end, layer time / raw time per case.
+// Console output plus, at the end, layer time / raw time per separate case.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            const std::string name = r.benchmark_name();
-            times_[name] = r.GetAdjustedRealTime();
-        }
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const auto& [name, t] : times_) {
-            if (name.rfind("Layer_", 0) != 0) continue;
-            const std::string twin = "Raw_" + name.substr(6);
-            auto it = times_.find(twin);
+            if (name.rfind("Layer/", 0) != 0) continue;
+            auto it = times_.find("Raw/" + name.substr(6));
             if (it == times_.end() || it->second <= 0) continue;
-            std::printf("ratio %-24s layer/raw = %.3f\n", name.substr(6).c_str(), t / it->second);
+            std::printf("separate %-24s layer/raw = %.3f\n", name.substr(6).c_str(), t / it->second);
         }
     }
 

@@ -156,53 +156,44 @@ struct Param<std::optional<T>> {
     static std::string Name() { return Param<T>::Name() + "?"; }
 };
 
-// A host object taken by reference must be there and alive; the holder keeps
-// it alive for the call.
 struct ObjectHolder {
     void* ptr = nullptr;
     std::shared_ptr<void> keep;
 };
 [[noreturn]] void ThrowBadObject(lua_State* L, int idx, ObjectStatus status, const std::type_info& want);
 
-template <class P>
-    requires(std::is_reference_v<P> && HostObject<std::remove_cvref_t<P>>)
-struct Param<P> {
-    using D = std::remove_cvref_t<P>;
+// A host object parameter. Taken by reference it must be there and alive;
+// by pointer, nil and destroyed objects give null. The holder keeps a live
+// object alive for the call.
+template <class D, bool kRequired>
+struct ObjectParam {
     static constexpr int kSlots = 1;
-    static constexpr bool kOptional = false;
+    static constexpr bool kOptional = !kRequired;
     using Holder = ObjectHolder;
     static Holder Read(lua_State* L, int idx) {
         Holder h;
         const ObjectStatus st = ReadObject(L, idx, typeid(D), &h.ptr, &h.keep);
-        if (st != ObjectStatus::Ok) ThrowBadObject(L, idx, st, typeid(D));
+        if (kRequired ? st != ObjectStatus::Ok : st == ObjectStatus::WrongType) ThrowBadObject(L, idx, st, typeid(D));
         return h;
     }
-    static P Pass(Holder& h) { return static_cast<P>(*static_cast<D*>(h.ptr)); }
     static bool Is(lua_State* L, int idx) {
         void* p = nullptr;
-        return ReadObject(L, idx, typeid(D), &p, nullptr) == ObjectStatus::Ok;
+        const ObjectStatus st = ReadObject(L, idx, typeid(D), &p, nullptr);
+        return kRequired ? st == ObjectStatus::Ok : st != ObjectStatus::WrongType;
     }
-    static std::string Name() { return DemangledName(typeid(D)); }
+    static std::string Name() { return DemangledName(typeid(D)) + (kRequired ? "" : "*"); }
 };
 
-// A host object taken by pointer: nil and destroyed objects give null. The
-// holder keeps a live object alive for the call.
+template <class P>
+    requires(std::is_reference_v<P> && HostObject<std::remove_cvref_t<P>>)
+struct Param<P> : ObjectParam<std::remove_cvref_t<P>, true> {
+    static P Pass(ObjectHolder& h) { return static_cast<P>(*static_cast<std::remove_cvref_t<P>*>(h.ptr)); }
+};
+
 template <class T>
     requires std::is_class_v<T>
-struct Param<T*> {
-    using D = std::remove_cv_t<T>;
-    static constexpr int kSlots = 1;
-    static constexpr bool kOptional = true;
-    using Holder = ObjectHolder;
-    static Holder Read(lua_State* L, int idx) {
-        Holder h;
-        const ObjectStatus st = ReadObject(L, idx, typeid(D), &h.ptr, &h.keep);
-        if (st == ObjectStatus::WrongType) ThrowExpected(L, idx, DemangledName(typeid(D)).c_str());
-        return h;
-    }
-    static T* Pass(Holder& h) { return static_cast<T*>(h.ptr); }
-    static bool Is(lua_State* L, int idx) { return Stack<D*>::Is(L, idx); }
-    static std::string Name() { return DemangledName(typeid(D)) + "*"; }
+struct Param<T*> : ObjectParam<std::remove_cv_t<T>, false> {
+    static T* Pass(ObjectHolder& h) { return static_cast<T*>(h.ptr); }
 };
 
 // Where each parameter starts on the stack (1-based); the last entry is the
