@@ -22,10 +22,10 @@ public:
     // References the value at idx of a state made by lua::State.
     Value(lua_State* L, int idx);
 
+    // Holds nothing (made empty, or from nil).
     bool IsNil() const { return !slot_; }
+    // Holds a value and its state is still open.
     explicit operator bool() const { return slot_ && slot_->core->open; }
-    // Whether the state this value lives in is still open.
-    bool StateOpen() const { return slot_ && slot_->core->open; }
 
     // Pushes the value (nil when empty or the state is gone). Returns 1.
     int PushTo(lua_State* L) const;

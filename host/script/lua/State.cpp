@@ -161,14 +161,19 @@ int SearchImpl(StateCore* core, lua_State* L) {
         }
         return 1;
     } catch (const std::exception& e) {
-        detail::SetPendingError(std::string("error loading module: ") + e.what());
+        const char* name = lua_tostring(L, 1);
+        detail::SetPendingError(std::string("error loading module '") + (name ? name : "?") + "': " + e.what());
         return -1;
     }
 }
 
 int HostSearcher(lua_State* L) {
     auto* core = static_cast<StateCore*>(lua_touserdata(L, lua_upvalueindex(1)));
-    const int n = SearchImpl(core, L);
+    int n;
+    {
+        detail::RunningScope scope(core, L);  // a loader calling Lua stays on this thread
+        n = SearchImpl(core, L);
+    }
     if (n < 0) return detail::RaisePendingError(L);  // only trivially destructible locals remain
     return n;
 }

@@ -24,7 +24,8 @@ public:
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
-    // The main thread; none once closed.
+    // The main thread; none once closed. Its bottom stack slot belongs to
+    // the layer (the message handler): raw API users must not pop below it.
     lua_State* L() const { return core_->L; }
     operator lua_State*() const { return core_->L; }
     bool IsOpen() const { return core_->open; }

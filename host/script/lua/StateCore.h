@@ -4,7 +4,6 @@
 // a reference held anywhere can still ask whether the state is open.
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>

@@ -85,9 +85,9 @@ TEST_F(FunctionTest, ReferencesAreHarmlessAfterTheStateCloses) {
     EXPECT_EQ(v.As<Button*>(), &button);
     lua::Function f = button.onClick;
     auto transform = button.transform;
-    EXPECT_TRUE(f.StateOpen());
+    EXPECT_TRUE(f);
     state.Close();
-    EXPECT_FALSE(f.StateOpen());
+    EXPECT_FALSE(f);
     EXPECT_FALSE(f());
     EXPECT_FALSE(f.CallResult<int>(1));
     EXPECT_EQ(transform(7), 0);
