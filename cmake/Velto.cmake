@@ -50,3 +50,7 @@ function(velto_bench name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
+
+# The game protocol (proto/*.proto) as the library velto_proto. proto/ is not
+# under the folders scanned for CMakeLists, so it is added here.
+add_subdirectory(${CMAKE_SOURCE_DIR}/proto ${CMAKE_BINARY_DIR}/proto)
