@@ -74,7 +74,13 @@ void EventSystem::RaycastAll(glm::vec2 sp, std::vector<RaycastResult>& results) 
     World* w = gameObject() ? gameObject()->world() : nullptr;
     if (!w) return;
     UIRenderer::UpdateCanvases(*w);
-    RaycastBatches(UIRenderer::CollectBatches(*w), sp, results);
+    Hits(sp, results);
+}
+
+// Without the layout pass: Process runs it once for all pointers.
+void EventSystem::Hits(glm::vec2 sp, std::vector<RaycastResult>& results) {
+    World* w = gameObject() ? gameObject()->world() : nullptr;
+    if (w) RaycastBatches(UIRenderer::CollectBatches(*w), sp, results);
 }
 
 bool EventSystem::IsPointerOverGameObject() const {
@@ -160,7 +166,7 @@ void EventSystem::ProcessPointer(const PointerInput& p) {
     data.button = InputButton::Left;
 
     std::vector<RaycastResult> hits;
-    RaycastAll(p.position, hits);
+    Hits(p.position, hits);
     data.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
     GameObject* over = data.pointerCurrentRaycast.gameObject.get();
 
@@ -243,6 +249,8 @@ void EventSystem::ProcessPointer(const PointerInput& p) {
 void EventSystem::Process() {
     std::vector<PointerInput> list;
     if (source_) source_->GetPointers(list);
+    if (!list.empty() || !pointers_.empty())
+        if (World* w = gameObject()->world()) UIRenderer::UpdateCanvases(*w);
     std::set<int> seen;
     for (const auto& p : list) {
         seen.insert(p.id);

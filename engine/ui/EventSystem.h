@@ -51,6 +51,7 @@ public:
 
 private:
     void ProcessPointer(const PointerInput& p);
+    void Hits(glm::vec2 screenPoint, std::vector<RaycastResult>& results);
     void HandlePointerExitAndEnter(PointerEventData& data, GameObject* newEnter);
     void DeselectIfSelectionChanged(GameObject* currentOver, BaseEventData& data);
 

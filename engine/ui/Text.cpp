@@ -106,14 +106,18 @@ void Text::BuildSubMeshes(std::vector<UISubMesh>& out) {
     }
 }
 
-float Text::preferredWidth() const {
+glm::vec2 Text::PreferredSize() const {
     TextSettings s = settings();
-    return PreferredTextSize(text_, s).x;
+    if (!hasPref_ || !(s == prefSettings_) || text_ != prefText_) {
+        prefSettings_ = s;
+        prefText_ = text_;
+        prefSize_ = PreferredTextSize(text_, s);
+        hasPref_ = true;
+    }
+    return prefSize_;
 }
 
-float Text::preferredHeight() const {
-    TextSettings s = settings();
-    return PreferredTextSize(text_, s).y;
-}
+float Text::preferredWidth() const { return PreferredSize().x; }
+float Text::preferredHeight() const { return PreferredSize().y; }
 
 }  // namespace engine

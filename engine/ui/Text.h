@@ -51,7 +51,14 @@ public:
     float flexibleHeight() const override { return -1; }
 
 private:
+    glm::vec2 PreferredSize() const;
+
     std::string text_;
+    // Layout groups ask for preferred sizes several times a frame.
+    mutable TextSettings prefSettings_;
+    mutable std::string prefText_;
+    mutable glm::vec2 prefSize_{0.0f};
+    mutable bool hasPref_ = false;
     TextSettings cachedSettings_;
     std::string cachedText_;
     TextLayout cached_;

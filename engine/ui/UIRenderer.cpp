@@ -98,7 +98,7 @@ std::vector<UIBatch> UIRenderer::CollectBatches(const World& world) {
         float distance = 0;
         if (mode != RenderMode::ScreenSpaceOverlay) {
             auto it = std::find(cams.begin(), cams.end(), cam);
-            if (!cam || it == cams.end()) continue;  // no camera draws it
+            if (!cam || it == cams.end() || !cam->Draws(root->gameObject()->layer)) continue;  // no camera draws it
             rank = static_cast<int>(it - cams.begin());
             distance = glm::dot(root->transform()->position() - cam->transform()->position(), cam->forward());
         }
@@ -158,10 +158,10 @@ void UIRenderer::BuildDrawCalls(const UIBatch& batch, const Camera* camera, std:
     }
 }
 
-void UIRenderer::RenderScreen(RenderDevice& device, const World& world, Color background) {
+void UIRenderer::RenderScreen(RenderDevice& device, const World& world, std::optional<Color> clear) {
     UpdateCanvases(world);
     const auto batches = CollectBatches(world);
-    device.Clear(background);
+    if (clear) device.Clear(*clear);
     const auto cams = Camera::allCameras(world);
     for (size_t ci = 0; ci < cams.size(); ++ci) {
         Camera* cam = cams[ci];

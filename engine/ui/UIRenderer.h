@@ -6,10 +6,12 @@
 // Order: screen-space-camera and world-space canvases draw with their
 // camera's scene renderers, sorted together by sorting layer, sorting order
 // and distance; overlay canvases draw after every camera, by sorting layer
-// and order. Inside a canvas, graphics draw in hierarchy order (later
+// and order. A camera draws only objects on layers in its culling mask,
+// canvases included, and only what it draws takes hits. Inside a canvas, graphics draw in hierarchy order (later
 // siblings on top); a nested canvas with overrideSorting forms its own
 // batch.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/render/DrawList.h"
@@ -51,8 +53,10 @@ public:
     static std::vector<UIBatch> CollectBatches(const World& world);
     // Screen-space triangles of a batch seen through a camera (none: overlay).
     static void BuildDrawCalls(const UIBatch& batch, const Camera* camera, std::vector<DrawCall>& out);
-    // Updates the canvases and draws the whole frame.
-    static void RenderScreen(RenderDevice& device, const World& world, Color background = Color::Black());
+    // Updates the canvases and draws the whole frame, first clearing it to
+    // a colour unless told not to (when the caller clears).
+    static void RenderScreen(RenderDevice& device, const World& world,
+                             std::optional<Color> clear = Color::Black());
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/Text.h"
+#include "engine/render/Renderer.h"
 
 using namespace engine;
 
@@ -190,6 +191,86 @@ TEST_F(UIRendererTest, ChineseTextDrawsInsideItsRectangle) {
     EXPECT_EQ(outside, 0);
     // The glyphs sit in one line, centred: each half of the rect has ink.
     EXPECT_EQ(text->layout().lines.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+class SceneRenderTest : public UIRendererTest {
+protected:
+    // An orthographic camera where one world unit is one pixel.
+    Camera* MakeCamera(float depth, uint32_t mask) {
+        auto* go = world.CreateObject("camera");
+        go->transform()->localPosition = {160, 120, -10};
+        auto* cam = go->AddComponent<Camera>();
+        cam->orthographic = true;
+        cam->orthographicSize = 120;
+        cam->depth = depth;
+        cam->cullingMask = mask;
+        return cam;
+    }
+    SpriteRenderer* Square(glm::vec2 at, Color c, int order, int layer = 0) {
+        auto* go = world.CreateObject("sprite");
+        go->layer = layer;
+        go->transform()->localPosition = {at.x, at.y, 0};
+        auto* r = go->AddComponent<SpriteRenderer>();
+        auto tex = Texture::Create(20, 20, Color::White());
+        r->sprite = Sprite::Create(tex, {0, 0, 20, 20}, {0.5f, 0.5f}, 1.0f);
+        r->color = c;
+        r->sortingOrder = order;
+        return r;
+    }
+};
+
+TEST_F(SceneRenderTest, CamerasDrawTheirLayersBySortingOrderUnderOverlays) {
+    canvas->SetActive(false);  // this test brings its own canvases
+    auto* main = MakeCamera(0, ~(1u << 8));
+    main->backgroundColor = Color::Black();
+    auto* top = MakeCamera(1, 1u << 8);
+    top->clearFlags = CameraClearFlags::Depth;
+    Square({100, 100}, Color::FromBytes(255, 0, 0), 1);    // red over blue
+    Square({110, 100}, Color::FromBytes(0, 0, 255), 0);
+    Square({200, 100}, Color::FromBytes(0, 255, 0), 0, 8);  // only the second camera sees layer 8
+    Square({205, 100}, Color::FromBytes(255, 0, 0), 50);    // under it: that camera draws later
+    // A camera canvas between sprites of lower and higher order.
+    auto* cc = MakeCanvas("camera canvas", 5);
+    auto* c = cc->GetComponent<engine::Canvas>();
+    c->renderMode = RenderMode::ScreenSpaceCamera;
+    c->worldCamera = main->RefAs<Camera>();
+    c->planeDistance = 5;
+    ImageBox("grey", cc, {-100, 60}, {40, 40}, Color::FromBytes(128, 128, 128));  // pixels 40..80 x 160..200
+    Square({60, 180}, Color::FromBytes(255, 255, 0), 10);  // above the canvas
+    Square({75, 195}, Color::FromBytes(0, 255, 255), 0);   // below it
+    // An overlay covers everything.
+    auto* overlay = MakeCanvas("overlay", -100);
+    ImageBox("white", overlay, {140, 100}, {20, 20}, Color::White());  // pixels 290..310 x 210..230
+    Square({300, 220}, Color::FromBytes(255, 0, 0), 1000);
+
+    Render();
+    Save("scene-fixture.png");
+    EXPECT_TRUE(Is(At(95, 100), 255, 0, 0)) << "higher sorting order on top";
+    EXPECT_TRUE(Is(At(118, 100), 0, 0, 255));
+    EXPECT_TRUE(Is(At(200, 100), 0, 255, 0)) << "the later camera's layer on top";
+    EXPECT_TRUE(Is(At(212, 100), 255, 0, 0));
+    EXPECT_TRUE(Is(At(60, 180), 255, 255, 0)) << "sprite sorted above the camera canvas";
+    EXPECT_TRUE(Is(At(78, 198), 128, 128, 128)) << "canvas above the lower sprite";
+    EXPECT_TRUE(Is(At(83, 203), 0, 255, 255));
+    EXPECT_TRUE(Is(At(300, 220), 255, 255, 255)) << "overlay over every camera";
+    EXPECT_TRUE(Is(At(5, 5), 0, 0, 0)) << "the first camera's background";
+
+    // Hits follow what is drawn: a camera that does not draw the canvas's
+    // layer does not let it be hit.
+    cc->AddComponent<GraphicRaycaster>();
+    auto* es = Events(std::make_shared<ManualPointerSource>());
+    std::vector<RaycastResult> hits;
+    es->RaycastAll({60, 170}, hits);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().gameObject->name(), "grey");
+    main->cullingMask = 0;
+    hits.clear();
+    es->RaycastAll({60, 170}, hits);
+    EXPECT_TRUE(hits.empty());
 }
 
 }  // namespace
