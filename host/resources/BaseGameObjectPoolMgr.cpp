@@ -55,7 +55,7 @@ engine::GameObject* BaseGameObjectPoolMgr::CreateNewGameObject(GameObjectPool& p
     obj->SetActive(false);
     AddRecycle(*obj, FindPool(pool.PrefabName));
     obj->SetParent(gameObject(), false);
-    pool.inactiveList.push_back(obj->ref());
+    pool.PushReady(obj);
     return obj;
 }
 
@@ -70,12 +70,11 @@ engine::GameObject* BaseGameObjectPoolMgr::LoadGameObject(const std::string& pat
         if (!made) return nullptr;
         CutCloneName(made);
     }
-    engine::GameObject* obj = pool.inactiveList.back().get();
-    pool.inactiveList.pop_back();
+    engine::GameObject* obj = pool.PopReady();
     obj->SetParent(nullptr, true);
     if (!IsZero(position)) obj->transform()->SetPosition(position);
     if (!IsNoRotation(rotation)) obj->transform()->SetRotation(rotation);
-    pool.activeList.push_back(obj->ref());
+    pool.PushActive(obj);
     obj->SetActive(true);
     return obj;
 }

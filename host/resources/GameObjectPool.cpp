@@ -42,21 +42,74 @@ void GameObjectPool::Clear() {
             if (auto* o = r.get()) o->world()->DestroyImmediate(o);
         list->clear();
     }
+    active_.clear();
+    ready_.clear();
+    compactedSize_ = 0;
     if (auto* t = PrefabGameObject.get()) t->world()->DestroyImmediate(t);
     PrefabGameObject.reset();
     SharedTemplateHandedOut = false;
 }
 
+namespace {
+bool Dead(const engine::Ref<engine::GameObject>& r) { return !r || r->IsDestroyPending(); }
+}  // namespace
+
 void GameObjectPool::RemoveDead() {
-    auto dead = [](const engine::Ref<engine::GameObject>& r) { return !r || r->IsDestroyPending(); };
-    inactiveList.erase(std::remove_if(inactiveList.begin(), inactiveList.end(), dead), inactiveList.end());
-    activeList.erase(std::remove_if(activeList.begin(), activeList.end(), dead), activeList.end());
+    while (!inactiveList.empty() && Dead(inactiveList.back())) PopReady();
+    if (activeList.size() + inactiveList.size() >= 2 * compactedSize_ + 16) Compact();
 }
 
-bool GameObjectPool::InActive(const engine::GameObject* obj) const {
-    return std::any_of(activeList.begin(), activeList.end(), [&](auto& r) { return r.get() == obj; });
+void GameObjectPool::Compact() {
+    auto keep = [](std::vector<engine::Ref<engine::GameObject>>& list) {
+        list.erase(std::remove_if(list.begin(), list.end(), Dead), list.end());
+    };
+    keep(inactiveList);
+    keep(activeList);
+    ready_.clear();
+    for (auto& r : inactiveList) ready_[r.get()] = r;
+    active_.clear();
+    for (size_t i = 0; i < activeList.size(); ++i) active_[activeList[i].get()] = i;
+    compactedSize_ = activeList.size() + inactiveList.size();
 }
 
 bool GameObjectPool::InInactive(const engine::GameObject* obj) const {
-    return std::any_of(inactiveList.begin(), inactiveList.end(), [&](auto& r) { return r.get() == obj; });
+    auto it = ready_.find(obj);
+    return obj && it != ready_.end() && it->second.get() == obj;
+}
+
+bool GameObjectPool::InActive(const engine::GameObject* obj) const {
+    auto it = active_.find(obj);
+    return obj && it != active_.end() && it->second < activeList.size() && activeList[it->second].get() == obj;
+}
+
+void GameObjectPool::PushReady(engine::GameObject* obj) {
+    if (!obj || InInactive(obj)) return;
+    ready_[obj] = obj->ref();
+    inactiveList.push_back(obj->ref());
+}
+
+engine::GameObject* GameObjectPool::PopReady() {
+    if (inactiveList.empty()) return nullptr;
+    engine::GameObject* obj = inactiveList.back().get();
+    inactiveList.pop_back();
+    if (obj) ready_.erase(obj);
+    return obj;
+}
+
+void GameObjectPool::PushActive(engine::GameObject* obj) {
+    if (!obj || InActive(obj)) return;
+    active_[obj] = activeList.size();
+    activeList.push_back(obj->ref());
+}
+
+void GameObjectPool::RemoveActive(const engine::GameObject* obj) {
+    if (!InActive(obj)) return;
+    auto it = active_.find(obj);
+    const size_t i = it->second;
+    active_.erase(it);
+    if (i + 1 != activeList.size()) {
+        activeList[i] = std::move(activeList.back());
+        if (auto* moved = activeList[i].get()) active_[moved] = i;
+    }
+    activeList.pop_back();
 }

@@ -3,6 +3,7 @@
 // asset, kept inactive under the pool manager's object) and the instances
 // made from it, handed out or ready.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -27,10 +28,27 @@ public:
     bool IsUsing() const;
     // Destroys every instance and the template now; the pool stays.
     void Clear();
-    // Drops destroyed entries from both lists.
+    // Drops destroyed entries: at once from the end of the ready list (the
+    // next hand-out), from the rest as the lists grow, so a hand-out costs
+    // the same in a pool of ten or of ten thousand.
     void RemoveDead();
     bool InActive(const engine::GameObject* obj) const;
     bool InInactive(const engine::GameObject* obj) const;
+
+    // List edits that keep the membership indexes right.
+    void PushReady(engine::GameObject* obj);
+    // The last ready instance, taken off the list; none when it is empty.
+    engine::GameObject* PopReady();
+    void PushActive(engine::GameObject* obj);
+    void RemoveActive(const engine::GameObject* obj);
+
+private:
+    void Compact();
+    // Membership by address, each entry checked against a live handle, so
+    // the address of a destroyed object reused by a new one never matches.
+    std::unordered_map<const engine::GameObject*, size_t> active_;  // index in activeList
+    std::unordered_map<const engine::GameObject*, engine::Ref<engine::GameObject>> ready_;
+    size_t compactedSize_ = 0;
 };
 
 // The fixed-step time the pools count in.

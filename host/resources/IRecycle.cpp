@@ -15,10 +15,8 @@ bool IRecycle::OnRecycle() {
         obj->SetParent(oldParent, false);
         return false;
     }
-    auto& active = pool->activeList;
-    active.erase(std::remove_if(active.begin(), active.end(), [&](auto& r) { return r.get() == obj || !r; }),
-                 active.end());
-    pool->inactiveList.push_back(obj->ref());
+    pool->RemoveActive(obj);
+    pool->PushReady(obj);
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "host/net/LZMAUtility.h"
 #include "tools/pack/AppPackage.h"
+#include "tools/pack/BundleBuilder.h"
 #include "tools/pack/ManifestTool.h"
 #include "tools/pack/ServerTree.h"
 
@@ -34,6 +35,9 @@ const char* kUsage = R"(usage: velto-pack COMMAND ...
   config OUT --channel NAME --base-url URL [--manifest-url URL] [--app-id ID]
          [--ads-info NAME]
       rewrite only OUT/serverlist/config.xml (for example once a port is known)
+  bundles SRC OUT
+      build the .xab bundles of the content sources under SRC into OUT, with
+      the script container scripts.xab and the dependency bundle dependency.xab
   compress IN OUT | decompress IN OUT
       one file into or out of the LZMA container
 )";
@@ -151,6 +155,14 @@ int Run(const std::string& name, const Command& cmd) {
     if (name == "config") {
         const auto& a = cmd.Args(1);
         if (!WriteConfig(a[0], cmd.Config(), &error)) return Fail(error);
+        return 0;
+    }
+    if (name == "bundles") {
+        const auto& a = cmd.Args(2);
+        BundleBuildResult r;
+        if (!BuildBundles(a[0], a[1], &error, &r)) return Fail(error);
+        std::cout << a[1] << ": " << r.bundles.size() << " bundles, " << r.assets << " assets, " << r.scripts
+                  << " scripts\n";
         return 0;
     }
     if (name == "compress") {

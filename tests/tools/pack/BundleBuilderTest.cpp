@@ -1,0 +1,105 @@
+#include "tools/pack/BundleBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/bundle/ImageAssets.h"
+#include "engine/bundle/ImageCodec.h"
+#include "host/resources/ResourcesFixture.h"
+
+namespace fs = std::filesystem;
+using velto_test::TempDir;
+
+namespace {
+
+std::string Png(int w, int h) {
+    engine::Image img;
+    img.width = w;
+    img.height = h;
+    img.rgba.assign(size_t(w) * h * 4, 200);
+    std::string png;
+    engine::EncodePng(img, png);
+    return png;
+}
+
+void WriteSources(const fs::path& src) {
+    TempDir::Write(src / "Data/Config/ConstTable.xml", "<ConstTable><iGlobalCD>7</iGlobalCD></ConstTable>");
+    TempDir::Write(src / "Prefabs/Scene/House.prefab", velto_test::TemplateJson("House", "home"));
+    TempDir::Write(src / "uiatlas/common/btn_ok.png", Png(8, 4));
+    TempDir::Write(src / "uiatlas/common/btn_ok.png.sprite.json", R"({"pivot": [0, 1], "border": [1, 1, 1, 1]})");
+    TempDir::Write(src / "2D/Gui/UILayout.xml", R"(<r><p name="MainPanel"><i nodePath="" imgPath="common/btn_ok"/></p></r>)");
+    TempDir::Write(src / "2D/Gui/MainPanel.prefab", velto_test::TemplateJson("MainPanel", "panel"));
+    TempDir::Write(src / "Lua/GameLogic/Main.lua", "print('hello')");
+    TempDir::Write(src / "common/shaders/GuideMask.shader", "shader source");
+    TempDir::Write(src / "sounds/click.mp3", "ID3 not really");
+    TempDir::Write(src / "dependencies.json", R"({"prefabs/scene.xab": ["common/shaders.xab"]})");
+}
+
+struct BundleBuilderTest : ::testing::Test, velto_test::ResourcesFixture {};
+
+TEST_F(BundleBuilderTest, BuiltBundlesLoadThroughTheResourceManager) {
+    TempDir src;
+    WriteSources(src.path());
+    velto::pack::BundleBuildResult r;
+    std::string error;
+    // Straight into the data folder, as a download would put them.
+    ASSERT_TRUE(velto::pack::BuildBundles(src.path(), storage.data(), &error, &r)) << error;
+    EXPECT_EQ(r.bundles, (std::vector<std::string>{"common/shaders.xab", "data/config.xab", "dependency.xab",
+                                                   "prefabs/scene.xab", "scripts.xab", "sounds.xab", "uiatlas/common.xab",
+                                                   "uilayout.xab"}));
+    EXPECT_EQ(r.scripts, 1u);
+
+    rm().LoadAssetBundleDependency();
+    ASSERT_TRUE(rm().GetAssetBundleDependency("prefabs/scene.xab"));
+    EXPECT_EQ(*rm().GetAssetBundleDependency("prefabs/scene.xab"), std::vector<std::string>{"common/shaders.xab"});
+    EXPECT_NE(ResourceManager::GetFileData("Data/Config/ConstTable.xml").value_or("").find("iGlobalCD"),
+              std::string::npos);
+    auto* house = rm().LoadGameObject("Prefabs/Scene/House");
+    ASSERT_TRUE(house);
+    EXPECT_EQ(house->GetComponent<velto_test::Tag>()->value, "home");
+    EXPECT_TRUE(rm().GetAssetBundleData("common/shaders.xab"));
+    EXPECT_EQ(rm().GetLuaScriptFileData("GameLogic/Main.lua").value_or(""), "print('hello')");
+    auto sprite = rm().LoadAsset<engine::SpriteAsset>("uiatlas/common/btn_ok", true);
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->info().pivot, glm::vec2(0, 1));
+    EXPECT_EQ(sprite->texture()->width(), 8);
+    EXPECT_TRUE(rm().LoadAsset<engine::ShaderAsset>("common/shaders/guidemask.shader", true));
+    EXPECT_EQ(rm().LoadAsset<engine::AudioClip>("sounds/click.mp3", true)->format(), "mp3");
+    UIManager::Instance()->Load();
+    ASSERT_TRUE(UIManager::Instance()->GetUIConfig("MainPanel"));
+    auto* panel = rm().GetGameObject(nullptr, "2D/Gui/MainPanel", true);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->name(), "MainPanel");
+}
+
+TEST(BundleBuilderFailures, BadSourcesFailTheBuildWithTheCause) {
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"dependencies.json", R"({"prefabs/a.xab": ["prefabs/b.xab"], "prefabs/b.xab": ["prefabs/a.xab"]})", "cyclic"},
+        {"dependencies.json", R"({"prefabs/a.xab": ["ghost.xab"]})", "ghost.xab"},
+        {"dependencies.json", R"(["not", "an", "object"])", "dependencies.json"},
+        {"Prefabs/a/Bad.prefab", R"({"name": 3})", "Bad.prefab"},
+        {"uiatlas/x/broken.png", "\x89PNG\r\n\x1a\nnope", "broken.png"},
+        {"Data/x/a.mat", "not json", "a.mat"},
+    };
+    for (auto& c : cases) {
+        TempDir src, out;
+        TempDir::Write(src / "Prefabs/a/One.prefab", velto_test::TemplateJson("One", "1"));
+        TempDir::Write(src / "Prefabs/b/Two.prefab", velto_test::TemplateJson("Two", "2"));
+        TempDir::Write(src / c.file, c.bytes);
+        std::string error;
+        EXPECT_FALSE(velto::pack::BuildBundles(src.path(), out.path(), &error)) << c.file;
+        EXPECT_NE(error.find(c.expect), std::string::npos) << error;
+    }
+    TempDir src, out;
+    TempDir::Write(src / "Data/a/x.xml", "1");
+    TempDir::Write(src / "data/A/X.xml", "2");  // the same asset once lower-cased
+    std::string error;
+    EXPECT_FALSE(velto::pack::BuildBundles(src.path(), out.path(), &error));
+    EXPECT_NE(error.find("twice"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// Builds the ".xab" bundles of a content source folder.
+//
+// Every file goes into the bundle its content path maps to (one bundle per
+// folder, all UI layouts in "uilayout.xab"), under the asset name that path
+// gives, lower-cased. The kind comes from the extension:
+//   .prefab (JSON object template)   checked and compiled
+//   .scene  (JSON scene file)        checked and compiled
+//   .png .jpg .jpeg                  a texture and a sprite of the same name;
+//                                    "<file>.sprite.json" may set the sprite's
+//                                    rect, pivot, border and pixelsPerUnit
+//   .mp3 .wav .ogg                   audio clip
+//   .mp4 .webm .mkv .avi             video clip
+//   .shader                          shader source
+//   .mat (JSON)                      material
+//   .bytes                           binary file
+//   anything else                    text file
+// Files under "Lua/" go into the script container "scripts.asset" in
+// "scripts.xab", keyed "Lua/<path>" with their case kept.
+// "dependencies.json" at the top lists each bundle's direct dependencies
+// ({"prefabs/scene.xab": ["common/shaders.xab"]}); the complete lists go
+// into "dependency.xab". A cycle, an unknown bundle, a template that does
+// not parse or a picture that does not decode fails the build.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velto::pack {
+
+struct BundleBuildResult {
+    std::vector<std::string> bundles;  // relative paths written, sorted
+    size_t assets = 0;
+    size_t scripts = 0;
+};
+
+bool BuildBundles(const std::filesystem::path& src, const std::filesystem::path& out, std::string* error,
+                  BundleBuildResult* result = nullptr);
+
+}  // namespace velto::pack
