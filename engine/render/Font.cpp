@@ -63,8 +63,12 @@ std::shared_ptr<Font> Font::Load(const std::string& path, int faceIndex) {
 
 std::shared_ptr<Font> Font::Default() {
     static std::shared_ptr<Font> held;  // the default stays loaded
-    if (!held || held->path_ != DefaultFontPath() || held->faceIndex_ != DefaultFontFace())
-        held = Load(DefaultFontPath(), DefaultFontFace());
+    static std::string failed;          // tried once, not again every frame
+    const std::string key = DefaultFontPath() + "#" + std::to_string(DefaultFontFace());
+    if (held && held->path_ == DefaultFontPath() && held->faceIndex_ == DefaultFontFace()) return held;
+    if (failed == key) return nullptr;
+    held = Load(DefaultFontPath(), DefaultFontFace());
+    if (!held) failed = key;
     return held;
 }
 

@@ -28,8 +28,8 @@ bool Canvas::isRootCanvas() const {
     return !p || !FindCanvas(p);
 }
 
-Canvas* Canvas::rootCanvas() {
-    Canvas* root = this;
+Canvas* Canvas::rootCanvas() const {
+    Canvas* root = const_cast<Canvas*>(this);
     for (GameObject* g = gameObject()->parent(); g; g = g->parent())
         if (auto* c = FindCanvas(g)) {
             root = c;
@@ -51,14 +51,7 @@ RectTransform* Canvas::rectTransform() const {
 }
 
 RenderMode Canvas::effectiveRenderMode() const {
-    const Canvas* root = this;
-    for (GameObject* g = gameObject()->parent(); g; g = g->parent())
-        if (auto* c = FindCanvas(g)) {
-            root = c;
-            g = c->gameObject();
-        } else {
-            break;
-        }
+    const Canvas* root = rootCanvas();
     if (root->renderMode == RenderMode::ScreenSpaceCamera && !root->worldCamera) return RenderMode::ScreenSpaceOverlay;
     return root->renderMode;
 }
@@ -66,12 +59,9 @@ RenderMode Canvas::effectiveRenderMode() const {
 Camera* Canvas::eventCamera() const {
     switch (effectiveRenderMode()) {
         case RenderMode::ScreenSpaceOverlay: return nullptr;
-        case RenderMode::ScreenSpaceCamera: {
-            const Canvas* root = const_cast<Canvas*>(this)->rootCanvas();
-            return root->worldCamera.get();
-        }
+        case RenderMode::ScreenSpaceCamera: return rootCanvas()->worldCamera.get();
         case RenderMode::WorldSpace: {
-            const Canvas* root = const_cast<Canvas*>(this)->rootCanvas();
+            const Canvas* root = rootCanvas();
             return root->worldCamera ? root->worldCamera.get() : Camera::main();
         }
     }

@@ -37,7 +37,7 @@ public:
     void Awake() override;
 
     bool isRootCanvas() const;
-    Canvas* rootCanvas();
+    Canvas* rootCanvas() const;
     // The canvas whose sorting this one's graphics draw with: itself when
     // root or overriding, else the next such canvas above.
     Canvas* sortingCanvas();

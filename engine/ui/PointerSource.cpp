@@ -5,11 +5,22 @@
 namespace engine {
 
 void InputPointerSource::GetPointers(std::vector<PointerInput>& out) {
+    bool mouseListed = false;
     for (const auto& t : Input::touches()) {
         PointerInput p;
         p.id = t.fingerId;
         p.position = t.position;
         p.down = t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
+        // Finger 0 is the mouse: with hovering on, it stays after release.
+        p.hovers = mouseHover_ && t.fingerId == 0;
+        mouseListed = mouseListed || t.fingerId == 0;
+        out.push_back(p);
+    }
+    if (mouseHover_ && !mouseListed) {
+        PointerInput p;
+        p.id = 0;
+        p.position = Input::mousePosition();
+        p.hovers = true;
         out.push_back(p);
     }
 }

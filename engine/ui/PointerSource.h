@@ -25,9 +25,15 @@ public:
 };
 
 // The engine's input: every touch (the mouse's primary button is finger 0).
+// With mouseHover (a desktop window) the mouse also hovers while its button
+// is up, so widgets show their highlighted state under it.
 class InputPointerSource : public IPointerSource {
 public:
+    explicit InputPointerSource(bool mouseHover = false) : mouseHover_(mouseHover) {}
     void GetPointers(std::vector<PointerInput>& out) override;
+
+private:
+    bool mouseHover_;
 };
 
 // Pointers set by hand: tests and scripted input. Scroll deltas last one frame.

@@ -131,3 +131,26 @@ TEST(TextGeneratorTest, BadUtf8BecomesReplacementCharacters) {
 }
 
 }  // namespace
+
+#include "engine/core/Log.h"
+
+namespace {
+
+TEST(TextGeneratorTest, AMissingFontLaysOutWithoutGlyphsAndSaysSoOnce) {
+    const std::string old = Font::DefaultPath();
+    Font::SetDefaultPath("/nonexistent/font.ttf");
+    engine::ScopedLogCapture log;
+    auto l = GenerateText("中文", Box(500, 100));
+    GenerateText("中文", Box(500, 100));
+    Font::SetDefaultPath(old);
+    EXPECT_TRUE(l.glyphs.empty());
+    EXPECT_EQ(l.charQuads.size(), 2u);
+    EXPECT_GT(l.size.x, 0);
+    int errors = 0;
+    for (auto& line : log.Lines())
+        if (line.level == engine::LogLevel::Error) ++errors;
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(GenerateText("中", Box(500, 100)).glyphs.size(), 1u);
+}
+
+}  // namespace

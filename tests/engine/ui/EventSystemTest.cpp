@@ -295,6 +295,17 @@ TEST_F(EventSystemTest, TouchesFromTheEngineInputReachButtons) {
     Input::InjectTouch(0, TouchPhase::Ended, {400, 300});
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_EQ(clicks, 1);
+    // A desktop mouse hovers: the button lights up under it without a press.
+    events->SetPointerSource(std::make_shared<InputPointerSource>(true));
+    Input::InjectMouseMove({400, 300});
+    Frame();
+    EXPECT_EQ(button->currentSelectionState(), Selectable::SelectionState::Selected);
+    EventSystem::current()->SetSelectedGameObject(nullptr);
+    Frame();
+    EXPECT_EQ(button->currentSelectionState(), Selectable::SelectionState::Highlighted);
+    Input::InjectMouseMove({10, 10});
+    Frame();
+    EXPECT_EQ(button->currentSelectionState(), Selectable::SelectionState::Normal);
     engine.RemoveHook(hook);
 }
 
