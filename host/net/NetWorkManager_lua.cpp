@@ -1,0 +1,29 @@
+#include "host/net/NetWorkManager_lua.h"
+
+#include "host/net/NetWorkManager.h"
+#include "host/script/lua/Lua.h"
+
+namespace {
+
+// The script's function as a reply handler. A nil function is nobody; a
+// function of a closed state does nothing when called.
+NetWorkManager::ReplyCallback ReplyTo(lua::Function func) {
+    if (func.IsNil()) return nullptr;
+    return [func = std::move(func)](std::optional<std::vector<uint8_t>> reply) {
+        if (!func) return;
+        if (reply) func.Call(*reply);
+        else func.Call();
+    };
+}
+
+}  // namespace
+
+void BindNetWorkManager(lua_State* L) {
+    lua::Class<NetWorkManager>(L, "NetWorkManager")
+        .Static("Instance", &NetWorkManager::Instance)
+        .Method("LuaSend",
+                [](NetWorkManager& self, std::string msgName, std::vector<uint8_t> buffer, lua::Function func,
+                   std::string url) { self.LuaSend(msgName, std::move(buffer), ReplyTo(std::move(func)), url); })
+        .Method("SendPaySuccessMessage", &NetWorkManager::SendPaySuccessMessage)
+        .Method("SendCallBack", &NetWorkManager::SendCallBack);
+}

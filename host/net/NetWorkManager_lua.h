@@ -1,0 +1,12 @@
+#pragma once
+// Publishes NetWorkManager to Lua:
+//
+//   g_NetWorkManager:LuaSend(msgName, bytes, function(reply) ... end, url)
+//   g_NetWorkManager:SendPaySuccessMessage(url, orderId)
+//   NetWorkManager.Instance()
+//
+// The reply handler gets the reply as a byte string ("" for an empty
+// reply), or no argument at all when the request failed.
+struct lua_State;
+
+void BindNetWorkManager(lua_State* L);
