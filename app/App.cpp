@@ -15,6 +15,7 @@
 #include "host/core/ConstTable.h"
 #include "host/core/Initialize.h"
 #include "host/core/TerminalDialogPresenter.h"
+#include "host/scenes/ScenesManager.h"
 #include "tools/server/StaticServer.h"
 
 namespace app {
@@ -80,7 +81,7 @@ bool App::Boot(std::string& /*error*/) {
     presenter_ = std::make_shared<VeltoEngine::TerminalDialogPresenter>(
         VeltoEngine::TerminalDialogPresenter::Options{.autoYes = options_.yes});
     Initialize::SetPresenter(presenter_);
-    Initialize::RegisterScene(engine_->world());
+    ScenesManager::RegisterEngineScenes(engine_->world());
     engine_->world().LoadScene("Initialize");
     return true;
 }

@@ -40,11 +40,16 @@ void TerminalDialogPresenter::OnStep(const std::string& step) {
     std::fflush(out_);
 }
 
+// One line per 5 %: the percentage and a bar of 20 cells.
 void TerminalDialogPresenter::OnProgress(float fraction) {
-    const int decile = static_cast<int>(std::floor(std::fmin(std::fmax(fraction, 0.0f), 1.0f) * 10.0f));
-    if (decile == lastDecile_) return;
-    lastDecile_ = decile;
-    std::fprintf(out_, "[startup] loading %3d%%\n", decile * 10);
+    constexpr int kCells = 20;
+    const float clamped = std::isnan(fraction) ? 0.0f : std::fmin(std::fmax(fraction, 0.0f), 1.0f);
+    const int cells = static_cast<int>(std::floor(clamped * kCells));
+    if (cells == lastCells_) return;
+    lastCells_ = cells;
+    std::string bar(kCells, '.');
+    bar.replace(0, static_cast<size_t>(cells), static_cast<size_t>(cells), '#');
+    std::fprintf(out_, "[startup] loading %3d%% [%s]\n", cells * 100 / kCells, bar.c_str());
     std::fflush(out_);
 }
 

@@ -47,7 +47,7 @@ private:
     std::string stopReason_;
     int hook_ = 0;
     void* hookEngine_ = nullptr;  // the engine the hook was added to
-    int lastDecile_ = -1;
+    int lastCells_ = -1;  // bar cells last shown
 };
 
 }  // namespace VeltoEngine

@@ -1,18 +1,64 @@
 #pragma once
-// A scene's controller and the scene identifiers.
-// Waits on scene management and touch dispatch; filled by their subsystems.
-#include <cstdint>
+// A scene's controller: its life cycle (load, activation, unload, delete),
+// told to Lua by global function name with the controller's class name.
+#include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "host/scenes/SceneID.h"
 
-// Scripts see NULL_ as "NULL" (a reserved name in C++).
-enum class SceneID : int32_t { NULL_ = 0, Initialize = 1, Main = 2 };
+class SceneLuaBridge;
 
 class SceneBase : public engine::Component {
 public:
     SceneID ID() const { return _ID; }
     void SetID(SceneID id) { _ID = id; }
+    // The scene's camera controller; none until the scene has one.
+    engine::Ref<engine::Component> SceneCameraControl;
+
+    bool LoadSync() const { return _LoadSync; }
+    void SetLoadSync(bool sync) { _LoadSync = sync; }
+    bool AllSceneDataLoaded() const { return _AllSceneDataLoaded; }
+    bool SceneLoaded() const { return _SceneLoaded; }
+    SceneLuaBridge* GetSceneLuaBridge() const;
+
+    // The name Lua receives with every scene event ("MainScene").
+    std::string ClassName() const;
+
+    virtual void OnInit() {}
+    virtual void OnUnload();
+    virtual void OnDelete() {}
+    virtual void SetActive(bool flag);
+    virtual bool IsInSelectedState() { return false; }
+    virtual bool OnLoadScene() { return true; }
+    virtual void BeforeSceneLoad();
+    virtual void AfterSceneLoad();
+    virtual void Run(float /*frameTime*/) {}
+    virtual void FixedRun() {}
+
+    void Init() { OnInit(); }
+    // BeforeSceneLoad; the first time also OnLoadScene and, when it answers
+    // true, AfterSceneLoad; then SetActive(true).
+    void LoadScene();
+    void Unload();
+    void SetVisible(bool flag);
+
+    // Objects kept across engine scene loads until ClearCacheScene.
+    static void DontDestroyOnLoad(engine::GameObject* obj);
+    void DontDestroyOnLoad() { DontDestroyOnLoad(gameObject()); }
+    static void ClearCacheScene();
+
+    // Creation: OnInit.
+    void Awake() override { Init(); }
 
 protected:
     SceneID _ID = SceneID::NULL_;
+    engine::Ref<SceneLuaBridge> _luaBridge;
+    bool _LoadSync = false;
+    bool _SceneLoaded = false;
+    bool _AllSceneDataLoaded = false;
+
+    inline static std::vector<engine::Ref<engine::GameObject>> _sceneCache;
 };

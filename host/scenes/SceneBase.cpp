@@ -1,0 +1,63 @@
+#include "host/scenes/SceneBase.h"
+
+#include "engine/core/World.h"
+#include "host/core/TypeName.h"
+#include "host/platform/DebugInfo.h"
+#include "host/scenes/SceneLuaBridge.h"
+#include "host/script/LuaHost.h"
+
+using VeltoEngine::DebugInfo;
+using VeltoEngine::LogLevel;
+
+SceneLuaBridge* SceneBase::GetSceneLuaBridge() const { return _luaBridge.get(); }
+
+std::string SceneBase::ClassName() const { return VeltoEngine::FullTypeName(typeid(*this)); }
+
+void SceneBase::LoadScene() {
+    BeforeSceneLoad();
+    if (IsDestroyed()) return;  // Lua may have switched away meanwhile
+    if (!_SceneLoaded) {
+        if (OnLoadScene()) AfterSceneLoad();
+        _SceneLoaded = true;
+    }
+    if (!IsDestroyed()) SetActive(true);
+}
+
+void SceneBase::BeforeSceneLoad() { LuaHost::CallByName("beforeSceneLoad", {ClassName()}); }
+
+void SceneBase::AfterSceneLoad() {
+    LuaHost::CallByName("afterSceneLoad", {ClassName()});
+    _AllSceneDataLoaded = true;
+}
+
+// Touch registration waits on touch dispatch.
+void SceneBase::SetActive(bool flag) {
+    if (auto* obj = gameObject()) obj->SetActive(flag);
+    DebugInfo::Log(ClassName() + " SetActive " + (flag ? "True" : "False"), LogLevel::Normal);
+    if (flag) {
+        LuaHost::CallByName("onSceneActive", {ClassName()});
+        SetVisible(true);
+    }
+}
+
+// The scene camera waits on the render layer's cameras.
+void SceneBase::SetVisible(bool) {}
+
+void SceneBase::Unload() { OnUnload(); }
+
+void SceneBase::OnUnload() {
+    if (SceneLuaBridge* bridge = _luaBridge.get()) bridge->Invoke("OnSceneUnload");
+}
+
+void SceneBase::DontDestroyOnLoad(engine::GameObject* obj) {
+    if (!obj || obj->IsDestroyed()) return;
+    obj->world()->DontDestroyOnLoad(obj);
+    _sceneCache.push_back(obj->ref());
+}
+
+void SceneBase::ClearCacheScene() {
+    auto cache = std::move(_sceneCache);
+    _sceneCache.clear();
+    for (auto& ref : cache)
+        if (engine::GameObject* obj = ref.get()) obj->world()->DestroyImmediate(obj);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The component through which Lua gets per-frame, per-physics-step and
+// per-second calls, and schedules delayed calls (at most one pending per
+// owner). The scene and UI bridges derive from it and override the hooks.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "host/script/ScriptArg.h"
+
+// Who a delayed call belongs to: an address (the owner's identity) and,
+// when the owner can die, how to tell. An owner without a key, or a dead
+// one, means the bridge itself.
+struct DelayCallOwner {
+    const void* key = nullptr;
+    std::function<bool()> destroyed;
+
+    DelayCallOwner() = default;
+    DelayCallOwner(std::nullptr_t) {}
+    explicit DelayCallOwner(const void* k, std::function<bool()> isDestroyed = {})
+        : key(k), destroyed(std::move(isDestroyed)) {}
+    DelayCallOwner(engine::Component* c);
+    DelayCallOwner(engine::GameObject* o);
+};
+
+class LuaBridge : public engine::Component {
+public:
+    using delayCallFunc = std::function<void()>;
+
+    struct DelayCallItem {
+        double time = 0.0;  // engine game time at which the call is due
+        delayCallFunc call;
+        uint64_t serial = 0;  // which request set it (a newer one replaces it)
+    };
+
+    bool EnabledFixedUpdate = false;
+    bool EnabledUpdate = false;
+
+    // The Lua host's call by name of the global function, with the values.
+    static void Invoke(std::string_view name, std::vector<ScriptArg> args = {});
+    template <class... A>
+        requires(sizeof...(A) >= 1 && sizeof...(A) <= 10)
+    static void Invoke(std::string_view name, A&&... args) {
+        std::vector<ScriptArg> packed;
+        packed.reserve(sizeof...(A));
+        (packed.emplace_back(std::forward<A>(args)), ...);
+        Invoke(name, std::move(packed));
+    }
+
+    bool EnabledUpdatePerSecond() const { return _perSecondOn; }
+    void SetEnabledUpdatePerSecond(bool on);
+
+    void DelayCall(float delay, delayCallFunc call, DelayCallOwner owner = {});
+    void StopDelayCall(DelayCallOwner owner = {});
+    // Pending delayed calls (tests and diagnostics).
+    size_t DelayCallCount() const { return _delayCalls ? _delayCalls->size() : 0; }
+    bool HasDelayCall(DelayCallOwner owner = {}) const;
+
+    virtual void LuaUpdate() {}
+    virtual void LuaFixedUpdate() {}
+    virtual void LuaUpdatePerSecond() {}
+
+    void Update() override;
+    void FixedUpdate() override;
+    void OnDestroy() override;
+
+    // Fixed-step time of the last per-second call (meaningful while it is on).
+    double UpdateTime() const { return _updateTime; }
+
+private:
+    const void* KeyOf(const DelayCallOwner& owner) const;
+    void RunDelayCalls();
+
+    double _updateTime = 0.0;
+    // Whether the per-second call is on: a switch-on at fixed-step time 0
+    // must count, so the time alone cannot say.
+    bool _perSecondOn = false;
+    std::unique_ptr<std::map<const void*, DelayCallItem>> _delayCalls;
+    uint64_t delaySerial_ = 0;
+};
