@@ -15,6 +15,7 @@
 #include "host/net/HelperTool.h"
 #include "host/platform/CommonConfig.h"
 #include "host/resources/MemoryDataManager.h"
+#include "host/scenes/ScenesManager.h"
 #include "host/scenes/UIManager.h"
 #include "host/update/DownloadService.h"
 
@@ -281,6 +282,7 @@ void ResourceManager::RemoveAllUnusedAssetbundles() {
 }
 
 void ResourceManager::RemoveAllUnusedAssets() {
+    if (auto* scenes = ScenesManager::Instance()) scenes->RemoveUnuseScenes();
     if (auto* pools = MemoryDataManager::Instance()) pools->RemoveAllUnUsedGameObjects(true);
     RemoveAllUnusedAssetbundles();
     MemoryCollect();
@@ -375,7 +377,9 @@ void ResourceManager::Store(LoadingState state, const std::string& filename, uin
 
 void ResourceManager::SetSystemLoadingState(LoadingState state, const std::string& filename, uint32_t thisSize,
                                             uint32_t maxSize) {
-    _SystemLoadingState.currentSize += thisSize;
+    // Saturating: a count past the 32-bit range would wrap to a small one.
+    const uint32_t current = _SystemLoadingState.currentSize;
+    _SystemLoadingState.currentSize = thisSize > UINT32_MAX - current ? UINT32_MAX : current + thisSize;
     Store(state, filename, maxSize);
     VeltoEngine::Messenger::Broadcast("LoadingCallBack");
 }
@@ -389,7 +393,8 @@ void ResourceManager::SetSystemLoadingState2(LoadingState state, const std::stri
 
 void ResourceManager::SetSystemLoadingState3(LoadingState state, const std::string& filename, uint32_t thisSize,
                                              uint32_t maxSize) {
-    _SystemLoadingState.currentSize -= thisSize;
+    const uint32_t current = _SystemLoadingState.currentSize;
+    _SystemLoadingState.currentSize = thisSize > current ? 0 : current - thisSize;
     Store(state, filename, maxSize);
     VeltoEngine::Messenger::Broadcast("LoadingCallBack");
 }
@@ -410,10 +415,17 @@ engine::Task ResourceManager::PreloadData() {
 }
 
 engine::Task ResourceManager::LoadSystemBaseDataAysn() {
-    if (_DataLoaded) {
+    // Done already, or running: a second start only waits a frame.
+    if (_DataLoaded || _DataLoading) {
         co_await engine::NextFrame{};
         co_return;
     }
+    // Cleared however the preload ends, so a failed one can be run again.
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(_DataLoading);
     DebugInfo::Log("InitializingResource", LogLevel::Normal);
     SetSystemLoadingState2(LoadingState::InitializingResource, "", 0, 20);
     LoadAssetBundleDependency();

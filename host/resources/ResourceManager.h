@@ -100,8 +100,9 @@ public:
 
     // ---- Loading state ----
     LoadingProfiler SystemLoadingState() const { return _SystemLoadingState; }
-    // Each stores state and file, changes currentSize (+=, =, -=), keeps the
-    // old total when maxSize is 0, then broadcasts "LoadingCallBack".
+    // Each stores state and file, changes currentSize (+=, =, -=; saturating
+    // at 0 and the 32-bit maximum), keeps the old total when maxSize is 0,
+    // then broadcasts "LoadingCallBack".
     void SetSystemLoadingState(LoadingState state, const std::string& filename, uint32_t thisSize, uint32_t maxSize);
     void SetSystemLoadingState2(LoadingState state, const std::string& filename, uint32_t thisSize,
                                 uint32_t maxSize);
@@ -125,6 +126,7 @@ private:
     void Store(LoadingState state, const std::string& filename, uint32_t maxSize);
     LoadingProfiler _SystemLoadingState;
     bool _DataLoaded = false;
+    bool _DataLoading = false;
 };
 
 template <class T>

@@ -1,7 +1,7 @@
 #include "host/scenes/MainScene.h"
 
 #include "engine/core/GameObject.h"
-#include "host/scenes/ScenesManager.h"
+#include "host/resources/ResourceManager.h"
 #include "host/scenes/SceneLuaBridge.h"
 
 void MainScene::OnInit() {
@@ -11,9 +11,8 @@ void MainScene::OnInit() {
 }
 
 void MainScene::AfterSceneLoad() {
-    // The start-up's controllers are no longer needed (the bundle pass
-    // follows once the bundle cache is here).
-    if (auto* sm = ScenesManager::Instance()) sm->RemoveUnuseScenes();
+    // The start-up's controllers, pooled objects and bundles are no longer needed.
+    if (auto* rm = ResourceManager::Instance()) rm->RemoveAllUnusedAssets();
     SceneBase::AfterSceneLoad();
 }
 
