@@ -147,8 +147,14 @@ std::shared_ptr<Asset> AssetBundle::Decode(size_t i, std::string* error) {
         asset = std::make_shared<TextAsset>(e.name, e.kind, std::string(payload));
         break;
     case AssetKind::Texture: {
-        Image img;
-        if (DecodeImage(payload, img, &why)) asset = std::make_shared<TextureAsset>(e.name, std::move(img));
+        Bitmap img;
+        if (DecodeImage(payload, img, &why)) {
+            auto texture = TextureFromBitmap(img, e.name);
+            if (texture)
+                asset = std::make_shared<TextureAsset>(e.name, std::move(texture));
+            else
+                why = "cannot make a texture";
+        }
         break;
     }
     case AssetKind::Sprite: {

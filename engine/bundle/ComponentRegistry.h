@@ -48,8 +48,10 @@ public:
     template <class T>
     class Builder {
     public:
-        template <class M>
-        Builder& Field(std::string name, M T::*member) {
+        // A data member of T or of one of its bases.
+        template <class M, class B>
+        Builder& Field(std::string name, M B::*member) {
+            static_assert(std::is_base_of_v<B, T>);
             FieldInfo f;
             f.name = std::move(name);
             f.get = [member](const Component& c) { return Json(static_cast<const T&>(c).*member); };
@@ -82,6 +84,14 @@ public:
                 set(static_cast<T&>(to), get(static_cast<const T&>(from)));
             };
             type_->fields.push_back(std::move(f));
+            return *this;
+        }
+        // How the field last added copies from a live component (the
+        // default goes through its JSON form).
+        Builder& CopyAs(std::function<void(const T& from, T& to)> copy) {
+            type_->fields.back().copy = [copy](const Component& from, Component& to) {
+                copy(static_cast<const T&>(from), static_cast<T&>(to));
+            };
             return *this;
         }
 

@@ -1,12 +1,37 @@
 #include "engine/bundle/ImageAssets.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/bundle/JsonGlm.h"
 
 namespace engine {
+
+std::shared_ptr<Texture> TextureFromBitmap(const Bitmap& image, std::string name) {
+    if (image.empty() || image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) return nullptr;
+    auto t = Texture::Create(image.width, image.height, Color::Clear(), std::move(name));
+    if (!t) return nullptr;
+    SDL_Surface* s = t->surface();
+    const size_t row = static_cast<size_t>(image.width) * 4;
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch, image.rgba.data() + y * row, row);
+    t->MarkModified();
+    return t;
+}
+
+Bitmap BitmapFromTexture(const Texture& texture) {
+    Bitmap img;
+    const SDL_Surface* s = texture.surface();
+    img.width = s->w;
+    img.height = s->h;
+    const size_t row = static_cast<size_t>(s->w) * 4;
+    img.rgba.resize(row * s->h);
+    for (int y = 0; y < s->h; ++y)
+        std::memcpy(img.rgba.data() + y * row, static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch, row);
+    return img;
+}
 
 bool SpriteInfo::Parse(std::string_view text, SpriteInfo& out, std::string* error) {
     auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
@@ -47,6 +72,16 @@ SpriteAsset::SpriteAsset(std::string name, std::shared_ptr<TextureAsset> texture
     r.y = std::clamp(r.y, 0.0f, h);
     r.z = std::clamp(r.z, 0.0f, w - r.x);
     r.w = std::clamp(r.w, 0.0f, h - r.y);
+    if (texture_ && texture_->texture()) {
+        sprite_ = Sprite::Create(texture_->texture(), Rect(r.x, r.y, r.z, r.w), info_.pivot, info_.pixelsPerUnit,
+                                 info_.border);
+        if (sprite_) sprite_->name = Asset::name();
+    }
+}
+
+std::shared_ptr<Sprite> SpriteAsset::sprite() const {
+    if (IsDestroyed() || !texture_ || texture_->IsDestroyed()) return nullptr;
+    return sprite_;
 }
 
 std::shared_ptr<TextureAsset> SpriteAsset::texture() const {

@@ -4,6 +4,8 @@
 //   {"texture": name, "rect": [x, y, w, h], "pivot": [0.5, 0.5],
 //    "border": [left, bottom, right, top], "pixelsPerUnit": 100}
 // "rect" (pixels from the bottom-left corner) defaults to the whole texture.
+// The assets wrap the engine's Texture and Sprite, which images draw; an
+// image that holds one keeps it after the asset is destroyed.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,22 +14,31 @@
 
 #include "engine/bundle/Asset.h"
 #include "engine/bundle/ImageCodec.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
+// A texture with the picture's pixels; none for an empty image.
+std::shared_ptr<Texture> TextureFromBitmap(const Bitmap& image, std::string name = {});
+// The pixels of a texture (for encoding).
+Bitmap BitmapFromTexture(const Texture& texture);
+
 class TextureAsset : public Asset {
 public:
-    TextureAsset(std::string name, Image image) : Asset(std::move(name), AssetKind::Texture), image_(std::move(image)) {}
-    const Image& image() const { return image_; }
-    int width() const { return image_.width; }
-    int height() const { return image_.height; }
+    TextureAsset(std::string name, std::shared_ptr<Texture> texture)
+        : Asset(std::move(name), AssetKind::Texture), texture_(std::move(texture)) {}
+    // None once the asset is dead.
+    const std::shared_ptr<Texture>& texture() const { return texture_; }
+    int width() const { return texture_ ? texture_->width() : 0; }
+    int height() const { return texture_ ? texture_->height() : 0; }
     static bool Accepts(AssetKind k) { return k == AssetKind::Texture; }
 
 protected:
-    void Release() override { image_ = Image{}; }
+    void Release() override { texture_.reset(); }
 
 private:
-    Image image_;
+    std::shared_ptr<Texture> texture_;
 };
 
 struct SpriteInfo {
@@ -47,14 +58,20 @@ public:
     SpriteAsset(std::string name, std::shared_ptr<TextureAsset> texture, SpriteInfo info);
     // None once the sprite or its texture is dead.
     std::shared_ptr<TextureAsset> texture() const;
+    // The engine sprite images show; none once dead.
+    std::shared_ptr<Sprite> sprite() const;
     const SpriteInfo& info() const { return info_; }
     static bool Accepts(AssetKind k) { return k == AssetKind::Sprite; }
 
 protected:
-    void Release() override { texture_.reset(); }
+    void Release() override {
+        texture_.reset();
+        sprite_.reset();
+    }
 
 private:
     std::shared_ptr<TextureAsset> texture_;
+    std::shared_ptr<Sprite> sprite_;
     SpriteInfo info_;
 };
 

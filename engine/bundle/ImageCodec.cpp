@@ -23,7 +23,7 @@ bool SizeAllowed(uint64_t w, uint64_t h) {
     return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
 }
 
-bool DecodePng(std::string_view bytes, Image& out, std::string* error) {
+bool DecodePng(std::string_view bytes, Bitmap& out, std::string* error) {
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
@@ -62,7 +62,7 @@ void JpegErrorExit(j_common_ptr cinfo) {
 void JpegSilence(j_common_ptr, int) {}
 
 // Kept free of objects with destructors: longjmp skips them.
-bool DecodeJpegRaw(const unsigned char* data, unsigned long size, Image& out, char* message) {
+bool DecodeJpegRaw(const unsigned char* data, unsigned long size, Bitmap& out, char* message) {
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -97,7 +97,7 @@ bool DecodeJpegRaw(const unsigned char* data, unsigned long size, Image& out, ch
     return true;
 }
 
-bool EncodeJpegRaw(const Image& image, int quality, unsigned char** buf, unsigned long* size, char* message) {
+bool EncodeJpegRaw(const Bitmap& image, int quality, unsigned char** buf, unsigned long* size, char* message) {
     jpeg_compress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -128,7 +128,7 @@ bool EncodeJpegRaw(const Image& image, int quality, unsigned char** buf, unsigne
     return true;
 }
 
-bool ValidImage(const Image& image, std::string* error) {
+bool ValidImage(const Bitmap& image, std::string* error) {
     if (!SizeAllowed(static_cast<uint64_t>(std::max(image.width, 0)), static_cast<uint64_t>(std::max(image.height, 0))))
         return Fail(error, "image has no valid size");
     if (image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
@@ -147,8 +147,8 @@ ImageFormat DetectImageFormat(std::string_view b) {
     return ImageFormat::Unknown;
 }
 
-bool DecodeImage(std::string_view bytes, Image& out, std::string* error) {
-    out = Image{};
+bool DecodeImage(std::string_view bytes, Bitmap& out, std::string* error) {
+    out = Bitmap{};
     switch (DetectImageFormat(bytes)) {
     case ImageFormat::Png:
         return DecodePng(bytes, out, error);
@@ -157,7 +157,7 @@ bool DecodeImage(std::string_view bytes, Image& out, std::string* error) {
         if (DecodeJpegRaw(reinterpret_cast<const unsigned char*>(bytes.data()),
                           static_cast<unsigned long>(bytes.size()), out, message))
             return true;
-        out = Image{};
+        out = Bitmap{};
         return Fail(error, std::string("bad JPEG: ") + message);
     }
     default:
@@ -165,7 +165,7 @@ bool DecodeImage(std::string_view bytes, Image& out, std::string* error) {
     }
 }
 
-bool EncodeJpeg(const Image& image, std::string& out, int quality, std::string* error) {
+bool EncodeJpeg(const Bitmap& image, std::string& out, int quality, std::string* error) {
     if (!ValidImage(image, error)) return false;
     quality = std::clamp(quality, 1, 100);
     unsigned char* buf = nullptr;
@@ -178,7 +178,7 @@ bool EncodeJpeg(const Image& image, std::string& out, int quality, std::string* 
     return true;
 }
 
-bool EncodePng(const Image& image, std::string& out, std::string* error) {
+bool EncodePng(const Bitmap& image, std::string& out, std::string* error) {
     if (!ValidImage(image, error)) return false;
     png_image img;
     std::memset(&img, 0, sizeof img);

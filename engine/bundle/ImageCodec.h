@@ -9,7 +9,7 @@
 
 namespace engine {
 
-struct Image {
+struct Bitmap {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;  // width * height * 4, rows top first
@@ -25,9 +25,9 @@ enum class ImageFormat { Unknown, Png, Jpeg };
 ImageFormat DetectImageFormat(std::string_view bytes);
 
 // PNG or JPEG, told by the signature.
-bool DecodeImage(std::string_view bytes, Image& out, std::string* error = nullptr);
+bool DecodeImage(std::string_view bytes, Bitmap& out, std::string* error = nullptr);
 // Quality 1..100; 75 is the default of the engine.
-bool EncodeJpeg(const Image& image, std::string& out, int quality = 75, std::string* error = nullptr);
-bool EncodePng(const Image& image, std::string& out, std::string* error = nullptr);
+bool EncodeJpeg(const Bitmap& image, std::string& out, int quality = 75, std::string* error = nullptr);
+bool EncodePng(const Bitmap& image, std::string& out, std::string* error = nullptr);
 
 }  // namespace engine

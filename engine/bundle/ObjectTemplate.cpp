@@ -143,19 +143,21 @@ GameObject* Build(World& world, const TemplateNode& n, GameObject* parent, const
     if (top) obj->SetActive(false);  // nothing wakes before all fields are set
     auto& registry = ComponentRegistry::Shared();
     const std::string where = top ? rootName : rootName + "/" + n.name;
+    const ComponentRegistry::TypeInfo* transformType = nullptr;
     if (!n.transformType.empty()) {
-        const auto* t = registry.Find(n.transformType);
-        if (t && t->isTransform) {
-            Component* c = t->add(*obj);
-            ApplyFields(*c, *t, n.transformFields, where);
-        } else {
+        transformType = registry.Find(n.transformType);
+        if (transformType && transformType->isTransform)
+            transformType->add(*obj);
+        else
             LogError("template " + where + ": unknown transform type \"" + n.transformType + "\"");
-        }
     }
     auto* tr = obj->transform();
     tr->localPosition = n.position;
     tr->localRotation = n.rotation;
     tr->localScale = n.scale;
+    // After the placement: a derived transform's own fields (an anchored
+    // position) have the last word.
+    if (transformType && transformType->isTransform) ApplyFields(*tr, *transformType, n.transformFields, where);
     obj->layer = n.layer;
     obj->tag = n.tag;
     for (auto& tc : n.components) {
@@ -181,14 +183,13 @@ GameObject* Copy(World& world, const GameObject& src, GameObject* parent, std::s
     GameObject* obj = world.CreateObject(std::move(name), parent);
     if (top) obj->SetActive(false);
     auto& registry = ComponentRegistry::Shared();
-    if (const auto* t = registry.FindFor(*src.transform()); t && t->type != typeid(Transform)) {
-        Component* c = t->add(*obj);
-        CopyFields(*src.transform(), *c, *t);
-    }
+    const auto* t = registry.FindFor(*src.transform());
+    if (t && t->type != typeid(Transform)) t->add(*obj);
     auto* tr = obj->transform();
     tr->localPosition = src.transform()->localPosition;
     tr->localRotation = src.transform()->localRotation;
     tr->localScale = src.transform()->localScale;
+    if (t && t->type != typeid(Transform)) CopyFields(*src.transform(), *tr, *t);
     obj->layer = src.layer;
     obj->tag = src.tag;
     for (auto& c : src.components()) {

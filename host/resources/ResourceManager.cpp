@@ -5,9 +5,17 @@
 
 #include "engine/bundle/AssetBundle.h"
 #include "engine/bundle/BundleManifest.h"
+#include "engine/bundle/ImageAssets.h"
+#include "engine/bundle/ImageCodec.h"
 #include "engine/bundle/ObjectTemplate.h"
 #include "engine/core/Engine.h"
+#include "engine/files/AtomicFile.h"
 #include "engine/files/Files.h"
+#include "engine/http/HttpClient.h"
+#include "engine/platform/Platform.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Image.h"
 #include "engine/files/SafePath.h"
 #include "engine/files/Storage.h"
 #include "host/core/ConstTable.h"
@@ -15,6 +23,7 @@
 #include "host/net/HelperTool.h"
 #include "host/platform/CommonConfig.h"
 #include "host/resources/MemoryDataManager.h"
+#include "host/resources/UiComponentTypes.h"
 #include "host/scenes/ScenesManager.h"
 #include "host/scenes/UIManager.h"
 #include "host/update/DownloadService.h"
@@ -56,6 +65,7 @@ bool IsZero(const glm::vec3& v) { return glm::all(glm::epsilonEqual(v, glm::vec3
 ResourceManager::ResourceManager()
     : SharedResources{"uilayout.xab", "data/config.xab", "common/shaders.xab", "common/fonts.xab"} {
     ScriptAsset::RegisterType();
+    RegisterUiComponentTypes();
 }
 
 // ---- Roots and paths ----
@@ -315,6 +325,16 @@ engine::GameObject* ResourceManager::LoadGameObject(const std::string& path, con
             DebugInfo::Log("GameObject can not find " + path, LogLevel::Error);
             return nullptr;
         }
+        if (auto* scaler = obj->GetComponent<engine::CanvasScaler>()) {
+            const auto* platform = engine::Platform::Current();
+            const float w = platform ? static_cast<float>(platform->width()) : 1136.0f;
+            const float h = platform ? static_cast<float>(platform->height()) : 640.0f;
+            const float ratio = std::min(w, h) / std::max(w, h);
+            scaler->uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+            scaler->screenMatchMode = engine::CanvasScaler::ScreenMatchMode::MatchWidthOrHeight;
+            scaler->matchWidthOrHeight = 1.0f;
+            scaler->referenceResolution = ratio > 0.74f && ratio < 0.76f ? glm::vec2(1024, 768) : glm::vec2(1136, 640);
+        }
         return obj;
     }
     if (obj) {
@@ -353,6 +373,120 @@ void ResourceManager::UnloadGameObject(engine::GameObject* obj) {
 
 // ---- Pictures ----
 
+std::shared_ptr<engine::Sprite> ResourceManager::LoadSprite(const std::string& spritePath) {
+    auto asset = LoadAsset<engine::SpriteAsset>(ConstTable::UIAtlasFolder + "/" + spritePath, true);
+    return asset ? asset->sprite() : nullptr;
+}
+
+std::shared_ptr<engine::Texture> ResourceManager::LoadTextureSprite(const std::string& spritePath) {
+    auto sprite = LoadSprite(spritePath);
+    return sprite ? sprite->texture : nullptr;
+}
+
+std::shared_ptr<engine::VideoClip> ResourceManager::LoadVideoClip(const std::string& path) {
+    return LoadAsset<engine::VideoClip>(path, true);
+}
+
+bool ResourceManager::PicturePath(const std::string& fileName, std::string& out) {
+    if (!engine::IsSafeRelativePath(fileName)) return false;
+    out = DataFolder() + "/" + PictureFolder + "/" + fileName;
+    return true;
+}
+
+std::shared_ptr<engine::Texture> ResourceManager::getLocalTexture(const std::string& fileName) {
+    std::string path;
+    if (!PicturePath(fileName, path)) {
+        DebugInfo::Log("unsafe picture name \"" + fileName + "\"", LogLevel::Error);
+        return nullptr;
+    }
+    if (!engine::FileExists(path)) return nullptr;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    engine::Bitmap image;
+    if (!engine::ReadAllBytes(path, bytes, &error) ||
+        !engine::DecodeImage(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), image, &error)) {
+        DebugInfo::Log("cached picture " + fileName + " unusable: " + error, LogLevel::Error);
+        return nullptr;
+    }
+    return engine::TextureFromBitmap(image, fileName);
+}
+
+bool ResourceManager::writeTextureTofile(const engine::Texture& texture, const std::string& fileName) {
+    std::string path, jpeg, error;
+    if (!PicturePath(fileName, path)) {
+        DebugInfo::Log("unsafe picture name \"" + fileName + "\"", LogLevel::Error);
+        return false;
+    }
+    if (!engine::EncodeJpeg(engine::BitmapFromTexture(texture), jpeg, 75, &error) ||
+        !engine::WriteFileAtomic(path, std::string_view(jpeg), &error)) {
+        DebugInfo::Log("cannot cache picture " + fileName + ": " + error, LogLevel::Error);
+        return false;
+    }
+    return true;
+}
+
+uint64_t ResourceManager::NextPictureToken(engine::RawImage* image) {
+    if (_pictureTokens.size() > 64)
+        std::erase_if(_pictureTokens, [](auto& entry) { return !entry.second.image; });
+    const uint64_t token = ++_lastPictureToken;
+    _pictureTokens[image] = {image->RefAs<engine::RawImage>(), token};
+    return token;
+}
+
+bool ResourceManager::IsCurrentPictureToken(engine::RawImage* image, uint64_t token) const {
+    auto it = _pictureTokens.find(image);
+    return it != _pictureTokens.end() && it->second.image.get() == image && it->second.token == token;
+}
+
+void ResourceManager::LoadTextureLocal(const std::string& fileName, engine::RawImage* image) {
+    if (!image || image->IsDestroyed()) return;
+    NextPictureToken(image);  // supersedes a download still on its way
+    if (auto texture = getLocalTexture(fileName)) image->SetTexture(std::move(texture));
+}
+
+void ResourceManager::LoadSpriteFromNet(const std::string& baseUrl, const std::string& fileName,
+                                        engine::RawImage* image, bool autoDown) {
+    if (!image || image->IsDestroyed()) return;
+    std::string path;
+    if (!PicturePath(fileName, path)) {
+        DebugInfo::Log("unsafe picture name \"" + fileName + "\"", LogLevel::Error);
+        return;
+    }
+    const uint64_t token = NextPictureToken(image);
+    StartTask(FetchPicture(baseUrl + fileName, fileName, image->RefAs<engine::RawImage>(), autoDown, token));
+}
+
+engine::Task ResourceManager::FetchPicture(std::string url, std::string fileName, engine::Ref<engine::RawImage> image,
+                                           bool autoDown, uint64_t token) {
+    if (auto texture = getLocalTexture(fileName)) {
+        if (auto* img = image.get()) img->SetTexture(std::move(texture));
+        co_return;
+    }
+    const std::shared_ptr<engine::Texture> before = image ? image->texture() : nullptr;
+    engine::HttpResponse reply = co_await engine::Http().Get(url);
+    engine::RawImage* img = image.get();
+    // Gone, or given another picture since: this reply is stale.
+    if (!img || !IsCurrentPictureToken(img, token) || img->texture() != before) co_return;
+    if (!reply.Ok()) {
+        DebugInfo::Log("picture " + url + " not fetched: " +
+                           (reply.error.empty() ? "status " + std::to_string(reply.status) : reply.error),
+                       LogLevel::Error);
+        co_return;
+    }
+    engine::Bitmap decoded;
+    std::string error;
+    if (!engine::DecodeImage(std::string_view(reinterpret_cast<const char*>(reply.body.data()), reply.body.size()),
+                             decoded, &error)) {
+        DebugInfo::Log("picture " + url + " does not decode: " + error, LogLevel::Error);
+        co_return;
+    }
+    auto texture = engine::TextureFromBitmap(decoded, fileName);
+    if (!texture) co_return;
+    img->SetTexture(texture);
+    if (autoDown) writeTextureTofile(*texture, fileName);
+    RemoveAllUnusedAssetbundles();
+}
+
 void ResourceManager::LoadUIImages(const std::string& panelName, engine::GameObject* root) {
     auto* ui = UIManager::Instance();
     if (!ui || !root) return;
@@ -361,7 +495,17 @@ void ResourceManager::LoadUIImages(const std::string& panelName, engine::GameObj
     for (auto& [nodePath, node] : *config) {
         engine::GameObject* target = nodePath.empty() ? root : root->Find(nodePath);
         if (!target) continue;
-        (void)node;
+        if (!node.imgPath.empty())
+            if (auto* image = target->GetComponent<engine::Image>(); image && !image->sprite())
+                image->SetSprite(LoadSprite(node.imgPath));
+        if (node.disabledSprite.empty() && node.highlightedSprite.empty() && node.pressedSprite.empty()) continue;
+        auto* button = target->GetComponent<engine::Button>();
+        if (!button) continue;
+        engine::SpriteState state;
+        if (!node.disabledSprite.empty()) state.disabledSprite = LoadSprite(node.disabledSprite);
+        if (!node.highlightedSprite.empty()) state.highlightedSprite = LoadSprite(node.highlightedSprite);
+        if (!node.pressedSprite.empty()) state.pressedSprite = LoadSprite(node.pressedSprite);
+        button->spriteState = state;
     }
 }
 

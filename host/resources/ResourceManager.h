@@ -15,6 +15,9 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/bundle/Asset.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/RawImage.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Task.h"
 #include "host/core/GloablConfig.h"
@@ -95,8 +98,31 @@ public:
     static void UnloadGameObject(engine::GameObject* obj);
 
     // ---- Pictures ----
+    // Cached pictures live in this folder of the writable data folder, so a
+    // picture name can never reach the manifest, the settings or a bundle.
+    static constexpr const char* PictureFolder = "pictures";
+
+    // A sprite of the UI atlas bundles by its path below the atlas folder.
+    std::shared_ptr<engine::Sprite> LoadSprite(const std::string& spritePath);
+    // The texture behind that sprite.
+    std::shared_ptr<engine::Texture> LoadTextureSprite(const std::string& spritePath);
+    std::shared_ptr<engine::VideoClip> LoadVideoClip(const std::string& path);
+    // Shows a cached picture in the image when there is one.
+    void LoadTextureLocal(const std::string& fileName, engine::RawImage* image);
+    // Shows the cached picture, or fetches baseUrl + fileName, shows it and,
+    // with autoDown, caches it. Only a 2xx reply that decodes is shown or
+    // cached, and only while the image has not been given another picture.
+    void LoadSpriteFromNet(const std::string& baseUrl, const std::string& fileName, engine::RawImage* image,
+                           bool autoDown);
     // Fills a panel's images and button states from the UI layout table.
     void LoadUIImages(const std::string& panelName, engine::GameObject* root);
+    // The cached picture decoded, or none (a bad name or bytes are logged).
+    static std::shared_ptr<engine::Texture> getLocalTexture(const std::string& fileName);
+    // Caches a picture as JPEG (temporary file and rename); false on failure.
+    static bool writeTextureTofile(const engine::Texture& texture, const std::string& fileName);
+    // Where a cached picture lives; false for a name that is not a safe
+    // relative path.
+    static bool PicturePath(const std::string& fileName, std::string& out);
 
     // ---- Loading state ----
     LoadingProfiler SystemLoadingState() const { return _SystemLoadingState; }
@@ -123,6 +149,19 @@ public:
     std::vector<std::string> SharedResources;
 
 private:
+    engine::Task FetchPicture(std::string url, std::string fileName, engine::Ref<engine::RawImage> image,
+                              bool autoDown, uint64_t token);
+    // One request token per image: a newer picture for the same image makes
+    // an older reply stale.
+    uint64_t NextPictureToken(engine::RawImage* image);
+    bool IsCurrentPictureToken(engine::RawImage* image, uint64_t token) const;
+    struct PictureToken {
+        engine::Ref<engine::RawImage> image;
+        uint64_t token = 0;
+    };
+    std::map<const engine::RawImage*, PictureToken> _pictureTokens;
+    uint64_t _lastPictureToken = 0;
+
     void Store(LoadingState state, const std::string& filename, uint32_t maxSize);
     LoadingProfiler _SystemLoadingState;
     bool _DataLoaded = false;

@@ -74,7 +74,7 @@ bool AddFile(engine::BundleWriter& w, const std::string& name, const std::string
         return add(AssetKind::Scene, std::move(compiled));
     }
     if (ext == "png" || ext == "jpg" || ext == "jpeg") {
-        engine::Image img;
+        engine::Bitmap img;
         if (!engine::DecodeImage(bytes, img, &why)) return Fail(error, where + ": " + why);
         engine::SpriteInfo info;
         fs::path sidecar = file;

@@ -61,6 +61,9 @@ TEST(AssetBundleTest, NamesMatchWithoutCaseAndExtensionAndTheKindPicks) {
     EXPECT_EQ(sprite->texture(), texture);  // the sprite shares the loaded texture
     EXPECT_EQ(sprite->info().rect, glm::vec4(0, 0, 6, 3));
     EXPECT_EQ(texture->width(), 6);
+    ASSERT_TRUE(sprite->sprite());
+    EXPECT_EQ(sprite->sprite()->texture, texture->texture());
+    EXPECT_EQ(texture->texture()->GetPixel(0, 0), engine::Color::FromBytes(200, 100, 50, 255));
     // Repeated requests answer the same object.
     EXPECT_EQ(b->LoadAsset<engine::SpriteAsset>("assets/standaloneresources/uiatlas/common/btn_ok.png"), sprite);
     // The wrong kind is none, not a mistyped object.
@@ -127,6 +130,7 @@ TEST(AssetBundleTest, UnloadWithAndWithoutLoadedObjects) {
     EXPECT_FALSE(ref);  // destroyed assets read as none
     EXPECT_TRUE(sprite->IsDestroyed());
     EXPECT_FALSE(sprite->texture());
+    EXPECT_FALSE(sprite->sprite());
 }
 
 TEST(AssetBundleTest, UnloadUnusedAssetsDropsOnlyWhatNobodyHolds) {

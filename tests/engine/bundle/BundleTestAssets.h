@@ -10,7 +10,7 @@ namespace velto_test {
 
 // A w x h PNG of one colour.
 inline std::string SolidPng(int w, int h, uint8_t r = 200, uint8_t g = 100, uint8_t b = 50) {
-    engine::Image img;
+    engine::Bitmap img;
     img.width = w;
     img.height = h;
     for (int i = 0; i < w * h; ++i) img.rgba.insert(img.rgba.end(), {r, g, b, 255});

@@ -4,8 +4,8 @@
 
 namespace {
 
-engine::Image Checker(int w, int h) {
-    engine::Image img;
+engine::Bitmap Checker(int w, int h) {
+    engine::Bitmap img;
     img.width = w;
     img.height = h;
     img.rgba.resize(size_t(w) * h * 4);
@@ -27,7 +27,7 @@ TEST(ImageCodecTest, PngRoundTripIsExact) {
     std::string png, error;
     ASSERT_TRUE(engine::EncodePng(img, png, &error)) << error;
     EXPECT_EQ(engine::DetectImageFormat(png), engine::ImageFormat::Png);
-    engine::Image back;
+    engine::Bitmap back;
     ASSERT_TRUE(engine::DecodeImage(png, back, &error)) << error;
     EXPECT_EQ(back.width, 16);
     EXPECT_EQ(back.height, 8);
@@ -40,7 +40,7 @@ TEST(ImageCodecTest, JpegRoundTripKeepsSizeAndApproximateColour) {
     std::string jpg, error;
     ASSERT_TRUE(engine::EncodeJpeg(img, jpg, 90, &error)) << error;
     EXPECT_EQ(engine::DetectImageFormat(jpg), engine::ImageFormat::Jpeg);
-    engine::Image back;
+    engine::Bitmap back;
     ASSERT_TRUE(engine::DecodeImage(jpg, back, &error)) << error;
     ASSERT_EQ(back.width, 32);
     ASSERT_EQ(back.height, 16);
@@ -60,7 +60,7 @@ TEST(ImageCodecTest, BadBytesFailWithAReason) {
     const std::string cases[] = {"", "hello", png.substr(0, png.size() / 2), jpg.substr(0, 40), huge,
                                  std::string("\xFF\xD8\xFF") + std::string(64, '\0')};
     for (auto& bytes : cases) {
-        engine::Image out;
+        engine::Bitmap out;
         std::string error;
         EXPECT_FALSE(engine::DecodeImage(bytes, out, &error));
         EXPECT_FALSE(error.empty());
@@ -69,11 +69,11 @@ TEST(ImageCodecTest, BadBytesFailWithAReason) {
 }
 
 TEST(ImageCodecTest, EncodeRefusesInconsistentImages) {
-    engine::Image img = Checker(4, 4);
+    engine::Bitmap img = Checker(4, 4);
     img.rgba.pop_back();
     std::string out, error;
     EXPECT_FALSE(engine::EncodeJpeg(img, out, 75, &error));
-    EXPECT_FALSE(engine::EncodePng(engine::Image{}, out, &error));
+    EXPECT_FALSE(engine::EncodePng(engine::Bitmap{}, out, &error));
 }
 
 }  // namespace

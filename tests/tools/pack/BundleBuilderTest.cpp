@@ -12,7 +12,7 @@ using velto_test::TempDir;
 namespace {
 
 std::string Png(int w, int h) {
-    engine::Image img;
+    engine::Bitmap img;
     img.width = w;
     img.height = h;
     img.rgba.assign(size_t(w) * h * 4, 200);

@@ -1,0 +1,138 @@
+#include "host/resources/UiComponentTypes.h"
+
+#include "engine/bundle/ComponentRegistry.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "host/resources/ResourceManager.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+Json ColorJson(const engine::Color& c) { return {c.r, c.g, c.b, c.a}; }
+
+bool ReadColor(const Json& j, engine::Color& out) {
+    if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return false;
+    float v[4] = {1, 1, 1, 1};
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) return false;
+        v[i] = j[i].get<float>();
+    }
+    out = engine::Color(v[0], v[1], v[2], v[3]);
+    return true;
+}
+
+template <class T>
+void GraphicFields(engine::ComponentRegistry::Builder<T>& b) {
+    b.Field(
+         "color", [](const T& g) { return ColorJson(g.color()); },
+         [](T& g, const Json& j) {
+             engine::Color c;
+             if (!ReadColor(j, c)) return false;
+             g.SetColor(c);
+             return true;
+         })
+        .Field("raycastTarget", &T::raycastTarget);
+}
+
+bool ReadVec2(const Json& j, glm::vec2& v) {
+    try {
+        v = j.get<glm::vec2>();
+        return true;
+    } catch (const Json::exception&) {
+        return false;
+    }
+}
+
+// A RectTransform field read through its getter and written through its setter.
+void RectField(engine::ComponentRegistry::Builder<engine::RectTransform>& b, const char* name,
+               glm::vec2 (engine::RectTransform::*get)() const, void (engine::RectTransform::*set)(glm::vec2)) {
+    b.Field(
+        name, [get](const engine::RectTransform& t) { return Json((t.*get)()); },
+        [set](engine::RectTransform& t, const Json& j) {
+            glm::vec2 v;
+            if (!ReadVec2(j, v)) return false;
+            (t.*set)(v);
+            return true;
+        });
+}
+
+const char* kImageTypes[] = {"Simple", "Sliced", "Tiled", "Filled"};
+
+}  // namespace
+
+void RegisterUiComponentTypes() {
+    static const bool once = [] {
+        auto& r = engine::ComponentRegistry::Shared();
+        auto rect = r.Register<engine::RectTransform>("RectTransform");
+        RectField(rect, "anchorMin", &engine::RectTransform::anchorMin, &engine::RectTransform::SetAnchorMin);
+        RectField(rect, "anchorMax", &engine::RectTransform::anchorMax, &engine::RectTransform::SetAnchorMax);
+        RectField(rect, "pivot", &engine::RectTransform::pivot, &engine::RectTransform::SetPivot);
+        RectField(rect, "sizeDelta", &engine::RectTransform::sizeDelta, &engine::RectTransform::SetSizeDelta);
+        RectField(rect, "anchoredPosition", &engine::RectTransform::anchoredPosition,
+                  &engine::RectTransform::SetAnchoredPosition);
+
+        auto image = r.Register<engine::Image>("Image");
+        GraphicFields(image);
+        image
+            .Field(
+                "sprite", [](const engine::Image& i) { return Json(i.sprite() ? i.sprite()->name : std::string()); },
+                [](engine::Image& i, const Json& j) {
+                    if (!j.is_string()) return false;
+                    const std::string path = j.get<std::string>();
+                    if (path.empty()) return true;
+                    auto* rm = ResourceManager::Instance();
+                    i.SetSprite(rm ? rm->LoadSprite(path) : nullptr);
+                    return true;
+                })
+            // A copy of a live image keeps its very sprite, not one loaded again by name.
+            .CopyAs([](const engine::Image& from, engine::Image& to) { to.SetSprite(from.sprite()); })
+            .Field(
+                "imageType", [](const engine::Image& i) { return Json(kImageTypes[static_cast<int>(i.type)]); },
+                [](engine::Image& i, const Json& j) {
+                    if (!j.is_string()) return false;
+                    for (int k = 0; k < 4; ++k)
+                        if (j.get<std::string>() == kImageTypes[k]) {
+                            i.type = static_cast<engine::Image::Type>(k);
+                            return true;
+                        }
+                    return false;
+                })
+            .Field("preserveAspect", &engine::Image::preserveAspect)
+            .Field(
+                "fillAmount", [](const engine::Image& i) { return Json(i.fillAmount()); },
+                [](engine::Image& i, const Json& j) {
+                    if (!j.is_number()) return false;
+                    i.SetFillAmount(j.get<float>());
+                    return true;
+                });
+        auto raw = r.Register<engine::RawImage>("RawImage");
+        GraphicFields(raw);
+        r.Register<engine::Button>("Button").Field(
+            "interactable", [](const engine::Button& b) { return Json(b.interactable()); },
+            [](engine::Button& b, const Json& j) {
+                if (!j.is_boolean()) return false;
+                b.SetInteractable(j.get<bool>());
+                return true;
+            });
+        auto text = r.Register<engine::Text>("Text");
+        GraphicFields(text);
+        text.Field(
+                "text", [](const engine::Text& t) { return Json(t.text()); },
+                [](engine::Text& t, const Json& j) {
+                    if (!j.is_string()) return false;
+                    t.SetText(j.get<std::string>());
+                    return true;
+                })
+            .Field("fontSize", &engine::Text::fontSize);
+        r.Register<engine::Canvas>("Canvas").Field("sortingOrder", &engine::Canvas::sortingOrder);
+        r.Register<engine::CanvasScaler>("CanvasScaler");
+        return true;
+    }();
+    (void)once;
+}

@@ -1,0 +1,225 @@
+// Sprites from the atlas bundles, panels filled from the layout table, and
+// pictures cached in the data folder or fetched from a real local server.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "ResourcesFixture.h"
+#include "engine/bundle/ImageAssets.h"
+#include "engine/bundle/ImageCodec.h"
+#include "engine/files/Files.h"
+#include "engine/http/HttpClient.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
+#include "support/TestHttpServer.h"
+
+namespace {
+
+using velto_test::TempDir;
+
+std::string Png(int w, int h, uint8_t shade) {
+    engine::Bitmap img;
+    img.width = w;
+    img.height = h;
+    img.rgba.assign(size_t(w) * h * 4, shade);
+    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+    std::string png;
+    engine::EncodePng(img, png);
+    return png;
+}
+
+std::string AtlasBundle(const std::vector<std::string>& names) {
+    engine::BundleWriter w;
+    uint8_t shade = 40;
+    for (auto& n : names) {
+        const std::string asset = "assets/standaloneresources/uiatlas/common/" + n + ".png";
+        w.Add(asset, engine::AssetKind::Texture, Png(4, 2, shade += 40));
+        engine::SpriteInfo info;
+        info.texture = asset;
+        w.Add(asset, engine::AssetKind::Sprite, info.ToJson());
+    }
+    return w.Serialize();
+}
+
+const char* kPanel = R"({"name": "MainPanel", "transform": {"type": "RectTransform"},
+  "components": [{"type": "Image"}],
+  "children": [
+    {"name": "Top", "transform": {"type": "RectTransform"}, "children": [
+      {"name": "Btn", "transform": {"type": "RectTransform", "sizeDelta": [80, 30]},
+       "components": [{"type": "Image"}, {"type": "Button"}]}]},
+    {"name": "Keep", "components": [{"type": "Image", "sprite": "common/keep"}]}]})";
+
+const char* kLayout = R"(<UILayout>
+  <Panel name="MainPanel">
+    <Image nodePath="" imgPath="common/bg"/>
+    <Image nodePath="Top/Btn" imgPath="common/btn" pressedSprite="common/btn_down"/>
+    <Image nodePath="Keep" imgPath="common/bg"/>
+    <Image nodePath="No/Such/Node" imgPath="common/bg"/>
+  </Panel>
+</UILayout>)";
+
+struct PicturesTest : ::testing::Test {
+    velto_test::TestHttpServer server;  // before the engine: closed last
+    velto_test::ResourcesFixture fx{{
+        {"uiatlas/common.xab", AtlasBundle({"bg", "btn", "btn_down", "keep"})},
+    }};
+    ResourceManager& rm() { return fx.rm(); }
+
+    engine::RawImage* NewRawImage() { return fx.world.CreateObject("Raw")->AddComponent<engine::RawImage>(); }
+    bool StepUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            engine::Http().WaitForActivity(5);
+            fx.Step(1.0 / 60.0);
+        }
+        return true;
+    }
+    void ServePng(const std::string& path, const std::string& png) {
+        server.Get(path, [png](const httplib::Request&, httplib::Response& r) { r.set_content(png, "image/png"); });
+    }
+    std::string Cached(const std::string& name) { return fx.storage.DataFile(std::string("pictures/") + name); }
+};
+
+TEST_F(PicturesTest, SpritesAndTheirTexturesFromTheAtlasBundles) {
+    auto sprite = rm().LoadSprite("common/btn");
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->rect.width, 4);
+    EXPECT_EQ(rm().LoadTextureSprite("common/btn"), sprite->texture);
+    EXPECT_EQ(rm().LoadSprite("common/btn"), sprite);  // one loaded object
+    EXPECT_FALSE(rm().LoadSprite("common/nothing"));
+    EXPECT_FALSE(rm().LoadTextureSprite("other/btn"));
+}
+
+TEST_F(PicturesTest, TheLayoutTableFillsAPanelHandedOutByTheUiPool) {
+    engine::BundleWriter w;
+    w.Add("assets/standaloneresources/uilayout/uilayout.xml", engine::AssetKind::Text, kLayout);
+    w.Add("assets/standaloneresources/uilayout/mainpanel.prefab", engine::AssetKind::Template,
+          velto_test::CompiledTemplate(kPanel));
+    fx.WriteData("uilayout.xab", w.Serialize());
+    UIManager::Instance()->Load();
+
+    engine::GameObject* panel = rm().GetGameObject(nullptr, "2D/Gui/MainPanel", true);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->name(), "MainPanel");
+    EXPECT_EQ(panel->GetComponent<engine::Image>()->sprite(), rm().LoadSprite("common/bg"));
+    auto* btn = panel->Find("Top/Btn");
+    ASSERT_TRUE(btn);
+    EXPECT_EQ(btn->GetComponent<engine::Image>()->sprite(), rm().LoadSprite("common/btn"));
+    const auto& state = btn->GetComponent<engine::Button>()->spriteState;
+    EXPECT_EQ(state.pressedSprite, rm().LoadSprite("common/btn_down"));
+    EXPECT_FALSE(state.disabledSprite);
+    EXPECT_FALSE(state.highlightedSprite);
+    // A sprite the template carries stays.
+    EXPECT_EQ(panel->Find("Keep")->GetComponent<engine::Image>()->sprite(), rm().LoadSprite("common/keep"));
+    EXPECT_FALSE(fx.log.Contains("No/Such/Node"));
+}
+
+TEST_F(PicturesTest, AFetchedPictureIsShownCachedAndNotFetchedAgain) {
+    ServePng("/pics/avatars/a.png", Png(6, 3, 120));
+    auto* raw = NewRawImage();
+    rm().LoadSpriteFromNet(server.Url("/pics/"), "avatars/a.png", raw, true);
+    ASSERT_TRUE(StepUntil([&] { return raw->texture() != nullptr; }));
+    EXPECT_EQ(raw->texture()->width(), 6);
+    ASSERT_TRUE(engine::FileExists(Cached("avatars/a.png")));
+    engine::Bitmap stored;
+    ASSERT_TRUE(engine::DecodeImage(TempDir::Read(Cached("avatars/a.png")), stored));
+    EXPECT_EQ(engine::DetectImageFormat(TempDir::Read(Cached("avatars/a.png"))), engine::ImageFormat::Jpeg);
+    EXPECT_EQ(stored.width, 6);
+
+    auto* other = NewRawImage();
+    rm().LoadSpriteFromNet(server.Url("/pics/"), "avatars/a.png", other, true);
+    EXPECT_TRUE(other->texture());  // from the cache, at once
+    EXPECT_EQ(server.RequestCount(), 1u);
+    auto* local = NewRawImage();
+    rm().LoadTextureLocal("avatars/a.png", local);
+    EXPECT_TRUE(local->texture());
+}
+
+TEST_F(PicturesTest, WithoutAutoDownAPictureIsShownButNotKept) {
+    ServePng("/b.png", Png(2, 2, 90));
+    auto* raw = NewRawImage();
+    rm().LoadSpriteFromNet(server.Url("/"), "b.png", raw, false);
+    ASSERT_TRUE(StepUntil([&] { return raw->texture() != nullptr; }));
+    EXPECT_FALSE(engine::FileExists(Cached("b.png")));
+    auto* again = NewRawImage();
+    rm().LoadSpriteFromNet(server.Url("/"), "b.png", again, false);
+    ASSERT_TRUE(StepUntil([&] { return again->texture() != nullptr; }));
+    EXPECT_EQ(server.RequestCount(), 2u);
+}
+
+TEST_F(PicturesTest, ErrorRepliesAndUndecodableBytesAreNeverShownOrCached) {
+    server.Get("/missing.png", [](const httplib::Request&, httplib::Response& r) {
+        r.status = 404;
+        r.set_content(Png(2, 2, 10), "image/png");  // a picture, but an error status
+    });
+    server.Get("/junk.png", [](const httplib::Request&, httplib::Response& r) { r.set_content("<html>", "image/png"); });
+    for (const char* name : {"missing.png", "junk.png"}) {
+        auto* raw = NewRawImage();
+        const size_t before = server.RequestCount();
+        rm().LoadSpriteFromNet(server.Url("/"), name, raw, true);
+        ASSERT_TRUE(StepUntil([&] { return server.RequestCount() > before && fx.engine.tasks().Count() == 0; }));
+        fx.Step(0.02);
+        EXPECT_FALSE(raw->texture()) << name;
+        EXPECT_FALSE(engine::FileExists(Cached(name))) << name;
+    }
+    EXPECT_TRUE(fx.log.Contains(engine::LogLevel::Error, "status 404"));
+    EXPECT_TRUE(fx.log.Contains(engine::LogLevel::Error, "does not decode"));
+}
+
+TEST_F(PicturesTest, ALateReplyNeverOverwritesANewerPictureAndReplacedTexturesAreReleased) {
+    std::atomic<bool> release{false};
+    server.Get("/slow.png", [&](const httplib::Request&, httplib::Response& r) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!release && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+        r.set_content(Png(9, 9, 1), "image/png");
+    });
+    ServePng("/fast.png", Png(3, 3, 200));
+    auto* raw = NewRawImage();
+    rm().LoadSpriteFromNet(server.Url("/"), "slow.png", raw, true);
+    ASSERT_TRUE(StepUntil([&] { return server.RequestCount() == 1; }));
+    rm().LoadSpriteFromNet(server.Url("/"), "fast.png", raw, true);
+    ASSERT_TRUE(StepUntil([&] { return raw->texture() != nullptr; }));
+    EXPECT_EQ(raw->texture()->width(), 3);
+    std::weak_ptr<engine::Texture> fast = raw->texture();
+    release = true;
+    ASSERT_TRUE(StepUntil([&] { return fx.engine.tasks().Count() == 0; }));
+    EXPECT_EQ(raw->texture()->width(), 3);            // the late reply was dropped
+    EXPECT_FALSE(engine::FileExists(Cached("slow.png")));
+
+    // A newer local picture replaces the shown one, which is then freed.
+    engine::Bitmap big;
+    big.width = big.height = 5;
+    big.rgba.assign(100, 255);
+    ASSERT_TRUE(ResourceManager::writeTextureTofile(*engine::TextureFromBitmap(big), "big.jpg"));
+    rm().LoadTextureLocal("big.jpg", raw);
+    EXPECT_EQ(raw->texture()->width(), 5);
+    EXPECT_TRUE(fast.expired());
+}
+
+TEST_F(PicturesTest, PictureNamesAreCheckedAndStayInTheirFolder) {
+    fx.WriteData("velto.bytes", "manifest");
+    auto* raw = NewRawImage();
+    for (const char* bad : {"../velto.bytes", "/tmp/x.png", "a\\b.png", "a//b.png", ""}) {
+        rm().LoadSpriteFromNet(server.Url("/"), bad, raw, true);
+        EXPECT_FALSE(ResourceManager::getLocalTexture(bad)) << bad;
+    }
+    fx.Step(0.02);
+    EXPECT_EQ(server.RequestCount(), 0u);
+    EXPECT_TRUE(fx.log.Contains(engine::LogLevel::Error, "unsafe picture name"));
+    engine::Bitmap px;
+    px.width = px.height = 1;
+    px.rgba = {1, 2, 3, 255};
+    EXPECT_FALSE(ResourceManager::writeTextureTofile(*engine::TextureFromBitmap(px), "../velto.bytes"));
+    ASSERT_TRUE(ResourceManager::writeTextureTofile(*engine::TextureFromBitmap(px), "velto.bytes"));
+    EXPECT_EQ(TempDir::Read(fx.storage.DataFile("velto.bytes")), "manifest");
+    // A damaged cached file reads as none, with the cause logged.
+    TempDir::Write(Cached("broken.jpg"), "\xFF\xD8\xFF not really");
+    EXPECT_FALSE(ResourceManager::getLocalTexture("broken.jpg"));
+    EXPECT_TRUE(fx.log.Contains(engine::LogLevel::Error, "broken.jpg"));
+    EXPECT_FALSE(ResourceManager::getLocalTexture("never-written.jpg"));
+}
+
+}  // namespace
