@@ -12,6 +12,9 @@
 #include "engine/files/Storage.h"
 #include "engine/input/TouchScript.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/UIRenderer.h"
 #include "host/core/ConstTable.h"
 #include "host/core/Initialize.h"
 #include "host/core/TerminalDialogPresenter.h"
@@ -70,6 +73,20 @@ bool App::OpenFiles(std::string& error) {
     return true;
 }
 
+// The live UI tree and the scene are drawn every frame, and pointer events
+// reach the UI through one event system kept across scene loads.
+void App::AttachUi() {
+    device_ = std::make_shared<engine::RenderDevice>(platform_->renderer());
+    auto device = device_;
+    engine::Engine* eng = engine_.get();
+    platform_->AddDrawHook([device, eng](SDL_Renderer*) {
+        engine::UIRenderer::RenderScreen(*device, eng->world(), std::nullopt);
+    });
+    auto* events = engine_->world().CreateObject("EventSystem");
+    events->AddComponent<engine::EventSystem>();
+    engine_->world().DontDestroyOnLoad(events);
+}
+
 // The one place where the host's boot attaches: it loads the start-up scene,
 // whose boot component runs the start-up as frame tasks once the loop turns.
 // Its steps and dialogs go to the terminal.
@@ -107,6 +124,7 @@ bool App::Run(std::string& error) {
         return false;
     }
     if (script) player_ = std::make_unique<engine::TouchScriptPlayer>(*engine_, std::move(*script));
+    AttachUi();
     if (!Boot(error)) return false;
 
     engine_->Run(options_.frames, options_.seconds, kTargetFps);

@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 
 namespace engine {
+class RenderDevice;
 class Engine;
 class Platform;
 class TouchScriptPlayer;
@@ -38,11 +39,13 @@ public:
 private:
     bool OpenFiles(std::string& error);
     bool Boot(std::string& error);
+    void AttachUi();
 
     RunOptions options_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Platform> platform_;
     std::unique_ptr<engine::TouchScriptPlayer> player_;
+    std::shared_ptr<engine::RenderDevice> device_;
     std::shared_ptr<VeltoEngine::TerminalDialogPresenter> presenter_;
 };
 
