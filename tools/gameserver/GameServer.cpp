@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "host/net/NetworkPacket.h"
 
 namespace tools {
 
@@ -59,6 +61,18 @@ void Route(httplib::Server& server, const char* path, GameState& state, Rep (Gam
     });
 }
 
+// A framed request: the frame's class name picks the request message.
+using FramedHandler = std::function<std::shared_ptr<google::protobuf::Message>(const VeltoEngine::NetworkPacket&)>;
+
+template <class Req, class Rep>
+FramedHandler Framed(GameState& state, Rep (GameState::*handle)(const Req&)) {
+    return [&state, handle](const VeltoEngine::NetworkPacket& packet) -> std::shared_ptr<google::protobuf::Message> {
+        auto request = packet.UnSerialize<Req>();
+        if (!request) return nullptr;
+        return std::make_shared<Rep>((state.*handle)(*request));
+    };
+}
+
 }  // namespace
 
 GameServer::GameServer(GameServerOptions options) : impl_(std::make_unique<Impl>(options)) {}
@@ -104,6 +118,31 @@ bool GameServer::Start(int port, std::string* error) {
     Route(svr, "/game/player", state, &GameState::PlayerInfo);
     Route(svr, "/game/round", state, &GameState::Round);
     Route(svr, "/game/order", state, &GameState::Order);
+    // The same requests as framed packets, for host code that exchanges
+    // typed messages; the reply is framed (and compressed) the same way.
+    const std::map<std::string, FramedHandler> framed = {
+        {game::LoginRequest::descriptor()->full_name(), Framed(state, &GameState::Login)},
+        {game::PlayerRequest::descriptor()->full_name(), Framed(state, &GameState::PlayerInfo)},
+        {game::RoundRequest::descriptor()->full_name(), Framed(state, &GameState::Round)},
+        {game::OrderRequest::descriptor()->full_name(), Framed(state, &GameState::Order)},
+    };
+    svr.Post("/game/packet", [framed](const httplib::Request& req, httplib::Response& res) {
+        auto refuse = [&](const std::string& why) {
+            res.status = 400;
+            res.set_content(why, "text/plain");
+        };
+        std::string why;
+        auto packet = VeltoEngine::NetworkPacket::UnSerialize(
+            std::span(reinterpret_cast<const uint8_t*>(req.body.data()), req.body.size()), &why);
+        if (!packet) return refuse("bad frame: " + why);
+        packet->UnSerialize();
+        auto handler = framed.find(packet->ProtoClassName);
+        if (handler == framed.end()) return refuse("no request is called \"" + packet->ProtoClassName + "\"");
+        auto reply = handler->second(*packet);
+        if (!reply) return refuse("the body is not a " + packet->ProtoClassName);
+        const auto frame = VeltoEngine::NetworkPacket(std::move(reply)).Serialize();
+        res.set_content(std::string(frame.begin(), frame.end()), "application/octet-stream");
+    });
     svr.Post("/pay/report", [&state](const httplib::Request& req, httplib::Response& res) {
         auto answer = [&](int status, const char* text) {
             res.status = status;

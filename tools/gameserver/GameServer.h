@@ -6,6 +6,7 @@
 //   POST /game/player  PlayerRequest -> PlayerReply     "application/x-protobuf")
 //   POST /game/round   RoundRequest  -> RoundReply
 //   POST /game/order   OrderRequest  -> OrderReply
+//   POST /game/packet  any of those requests as a NetworkPacket frame -> the reply framed
 //   POST /pay/report   form orderId, out_trade_no, status=1 -> "ok" (text)
 //   GET  /health       -> "ok"
 //

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <google/protobuf/util/message_differencer.h>
+#include <httplib.h>
 
 #include "engine/core/Log.h"
 #include "host/net/LZMAUtility.h"
 #include "host/net/ZlibUtility.h"
 #include "proto/login.pb.h"
 #include "proto/minigame.pb.h"
+#include "tools/gameserver/GameServer.h"
 
 using VeltoEngine::NetworkPacket;
 using VeltoEngine::PackCompressType;
@@ -203,4 +205,68 @@ TEST(NetworkPacket, MalformedFramesAreRejectedWithAReason) {
     NetworkPacket::SetMaxBlockSize(2 << 20);
     EXPECT_TRUE(NetworkPacket::UnSerialize(bomb));
     EXPECT_TRUE(NetworkPacket::UnSerialize(lzmaBomb));
+}
+
+// Frames over the wire: the sample server unframes requests with the same
+// checks and answers framed replies, compressed above the limit.
+class NetworkPacketServerTest : public ::testing::Test {
+protected:
+    // The reply frame's body, or the error text with status.
+    httplib::Result Post(const std::vector<uint8_t>& frame) {
+        return client.Post("/game/packet", std::string(frame.begin(), frame.end()), "application/octet-stream");
+    }
+    static std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+    tools::GameServer server;
+    bool started = server.Start();
+    httplib::Client client{"127.0.0.1", server.port()};
+};
+
+TEST_F(NetworkPacketServerTest, RequestsAndRepliesTravelFramed) {
+    ASSERT_TRUE(started);
+    auto res = Post(NetworkPacket(Login("framed")).Serialize());
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    const auto frame = Bytes(res->body);
+    EXPECT_EQ(frame[4], 2) << "a log-in reply (token and player) is over the limit";
+    auto packet = NetworkPacket::UnSerialize(frame);
+    ASSERT_TRUE(packet);
+    packet->UnSerialize();
+    EXPECT_EQ(packet->ProtoClassName, "game.LoginReply");
+    auto login = packet->UnSerialize<game::LoginReply>();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->player().nickname(), "framed");
+
+    // A refusal is short enough to stay plain.
+    game::RoundRequest round;
+    round.set_token("nobody");
+    round.set_kind(game::GK_DICE);
+    round.set_bet(1);
+    res = Post(NetworkPacket(std::make_shared<game::RoundRequest>(round)).Serialize());
+    ASSERT_TRUE(res);
+    const auto small = Bytes(res->body);
+    EXPECT_EQ(small[4], 0);
+    auto refused = NetworkPacket::UnSerialize(small)->UnSerialize<game::RoundReply>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code(), game::RC_NOT_LOGGED_IN);
+}
+
+TEST_F(NetworkPacketServerTest, TruncatedOversizedAndUnknownFramesAreRefused) {
+    ASSERT_TRUE(started);
+    CapGuard cap;
+    NetworkPacket::SetMaxBlockSize(1 << 20);
+    const auto login = NetworkPacket(Login(std::string(500, 'a'))).Serialize();
+    const auto bomb = RawFrame(*VeltoEngine::ZlibUtility::compressBytes(std::vector<uint8_t>(2 << 20, 0)), 2);
+    struct Case { const char* name; std::vector<uint8_t> frame; const char* reason; };
+    for (const Case& c : {Case{"truncated", std::vector<uint8_t>(login.begin(), login.end() - 3), "truncated"},
+                          Case{"inflates past the cap", bomb, "cap"},
+                          Case{"no such request", NetworkPacket("game.Nothing", {}).Serialize(), "game.Nothing"},
+                          Case{"body of another message", NetworkPacket("game.LoginRequest", {0xff}).Serialize(),
+                               "not a game.LoginRequest"}}) {
+        engine::ScopedLogCapture quiet;
+        auto res = Post(c.frame);
+        ASSERT_TRUE(res) << c.name;
+        EXPECT_EQ(res->status, 400) << c.name;
+        EXPECT_NE(res->body.find(c.reason), std::string::npos) << c.name << ": " << res->body;
+    }
 }
