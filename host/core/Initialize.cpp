@@ -212,6 +212,8 @@ engine::Task Initialize::UpdateVersion() {
             // earlier would go on shadowing the newer packaged files.
             DeleteDownloadedCopies();
             co_await UnzipResources();
+            // The service's copy of the local manifest is the old one.
+            ds->ReloadLocalABVersion();
             co_return;
         case UpdateType::Server:
             DebugInfo::Log("[Download]:Server", LogLevel::Normal);

@@ -1,16 +1,27 @@
 #pragma once
-// Keeps the device's content in step with the resource server.
-// Waits on the update service; filled by its own subsystem. What is here is
-// what the start-up reads: the comparison result, the size, the list of
-// files, the server's code version, and steps that only say they wait.
+// Keeps the device's content in step with the resource server: downloads
+// the global configuration, loads the three version manifests (packaged,
+// local, server), decides whether and from where the content is refreshed,
+// and downloads, checks and installs every file that changed.
+//
+// Content files download and unpack on worker threads (as many at once as
+// the update settings say) and are installed one at a time on the main
+// thread: a rename over the old file, then the local manifest is written,
+// still with the old resource version until the last file is in. An update
+// that stops at any point resumes from the files already installed, and the
+// manifest never vouches for a file that is not on disk.
+//
+// Every failed request shows the start-up's network-error dialog and is
+// tried again after the user confirms; only a failure to write is a storage
+// error, whose dialog ends the application.
 #include <cstdint>
-#include <map>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Task.h"
 #include "host/core/StageAllSceneSingleton.h"
+#include "host/update/AbVersion.h"
 
 class Initialize;
 
@@ -18,32 +29,59 @@ enum class UpdateType : int32_t { None = 0, Local = 1, Server = 2, App = 3 };
 
 class DownloadService : public VeltoEngine::StageAllSceneSingleton<DownloadService> {
 public:
+    VeltoEngine::AbVersion localAbVersion;
+    VeltoEngine::AbVersion appAbVersion;
+    VeltoEngine::AbVersion serverAbVersion;
     UpdateType updateType = UpdateType::None;
     uint32_t updateSize = 0;
-    // Files to fetch, by key. Waits on the version manifest for its entries.
-    std::map<std::string, uint32_t> downloadList;
-    // The boot component whose dialog reports progress and errors.
+    // The files to fetch, with the newer manifest's entries, in its order.
+    VeltoEngine::AbFileVersionMap downloadList;
+    // Files whose digest is checked again when the local manifest loads.
+    std::vector<std::string> reCalcM55list = {"data.xab", "scripts.xab"};
+    // The boot component whose dialog and waiting indicator report progress
+    // and errors; set by the start-up before the configuration download.
     engine::Ref<Initialize> InitializeScene;
 
+    // The packaged manifest's entries, or none.
+    const VeltoEngine::AbFileVersionMap* appAbFileList() const;
+    uint32_t ServerAPKSize() const { return serverAbVersion.APPSize; }
+    uint32_t ServerCodeVersion() const { return serverAbVersion.CodeVersion; }
+
+    engine::Task LoadLocalABVersion();
     engine::Task LoadAPPABVersion();
-    engine::Task DownloadConfig();
+    engine::Task LoadServerABVersion();
     engine::Task CheckABVersion();
+    engine::Task DownloadConfig();
     engine::Task DownloadAB();
 
-    uint32_t ServerCodeVersion() const { return serverCodeVersion_; }
-    uint32_t ServerAPKSize() const { return serverAPKSize_; }
+    // Writable folder + the package file name + the server's package size.
     std::string APKSavePath() const;
     bool IsFileDownloadedFromServer(const std::string& file) const;
+    // Reads the local manifest again from the data folder, after something
+    // else replaced the file (the packaged manifest copied over it), so a
+    // later write cannot put the old one back.
+    void ReloadLocalABVersion();
 
-    // Stand-ins for the manifests until they exist.
+    void OnInit() override;
+    void OnApplicationFocus(bool hasFocus) override;
+    void OnTerminate() override;
+
+    // Tests of the start-up set what a server manifest would.
     void SetServerVersionsForTest(uint32_t codeVersion, uint32_t apkSize) {
-        serverCodeVersion_ = codeVersion;
-        serverAPKSize_ = apkSize;
+        serverAbVersion.CodeVersion = codeVersion;
+        serverAbVersion.APPSize = apkSize;
     }
-    void MarkDownloadedForTest(const std::string& key) { downloadedFromServer_.insert(key); }
+    void MarkDownloadedForTest(const std::string& key);
 
 private:
-    uint32_t serverCodeVersion_ = 0;
-    uint32_t serverAPKSize_ = 0;
-    std::set<std::string> downloadedFromServer_;
+    std::string LocalManifestPath() const;
+    // Shows the network-error dialog, waits for the answer and the pause
+    // before the next attempt. False when the start-up is gone.
+    engine::Task NetworkErrorPause(bool* goOn);
+    // A failure nothing can retry: the dialog that ends the application.
+    engine::Task StopWith(int mode, std::string why);
+    bool PersistLocal();
+
+    // Bumped by OnTerminate, so a task from before it stops at its next step.
+    uint64_t generation_ = 0;
 };

@@ -44,16 +44,18 @@ WiseDownload::WiseDownload(std::string u, Options options) : url(std::move(u)), 
     VeltoEngine::DownloadPool* pool = s_->options.pool;
     if (pool) {
         // The job holds the state, not this object, so it never outlives it.
-        jobId_ = pool->Post([s = s_](bool cancelled) {
+        jobId_ = pool->Post([s = s_, pool](bool cancelled) {
             if (cancelled) {
                 if (s->options.consumer) s->options.consumer->Abort();
                 s->Finish(true, "cancelled");
                 return;
             }
-            Run(*s);
-        });
+            Run(*s, [pool, &s] {
+                if (s->options.pauseOnError) pool->SetPaused(true);
+            });
+        }, s_->options.queueFirst);
     } else {
-        thread_ = std::thread([s = s_] { Run(*s); });
+        thread_ = std::thread([s = s_] { Run(*s, {}); });
     }
 }
 
@@ -94,11 +96,12 @@ void WiseDownload::Wait() const {
     s_->cv.wait(lock, [this] { return s_->done.load(std::memory_order_acquire); });
 }
 
-void WiseDownload::Run(State& s) {
+void WiseDownload::Run(State& s, const std::function<void()>& beforeFailing) {
     DownloadConsumer* consumer = s.options.consumer.get();
     auto fail = [&](std::string why) {
         if (consumer) consumer->Abort();
         s.bytes.clear();
+        if (beforeFailing) beforeFailing();
         s.Finish(true, std::move(why));
     };
     if (s.cancel) return fail("cancelled");

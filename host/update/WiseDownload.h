@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -56,6 +57,11 @@ public:
         // None: a thread of its own. A pool must outlive the downloads it
         // runs, or end them by going first.
         VeltoEngine::DownloadPool* pool = nullptr;
+        // With a pool: queued before the jobs that wait there (a retry).
+        bool queueFirst = false;
+        // With a pool: a failure pauses it before its worker takes another
+        // job, so nothing new starts until the owner has dealt with it.
+        bool pauseOnError = false;
         engine::HttpHeaders headers;
         // Unset fields: the HTTP client's defaults, and a stall limit from
         // the update settings.
@@ -93,7 +99,7 @@ public:
 
 private:
     struct State;
-    static void Run(State& s);
+    static void Run(State& s, const std::function<void()>& beforeFailing);
     std::shared_ptr<State> s_;
     std::thread thread_;
     uint64_t jobId_ = 0;

@@ -6,6 +6,8 @@
 
 #include "BootFixture.h"
 #include "engine/files/Files.h"
+#include "engine/http/Http.h"
+#include "host/update/UpdateServer.h"
 #include "host/core/GameManager.h"
 #include "host/core/Initialize.h"
 #include "host/core/LoadingBase.h"
@@ -40,10 +42,20 @@ struct Recorder {
 
 const char* const kPackagedManifest = "packaged-manifest";
 
-struct InitializeTest : ::testing::Test, velto_test::BootFixture {
+// The resource server the start-up talks to; a base listed before the
+// engine's, so it outlives the client's connections.
+struct WithServer {
+    velto_test::UpdateServer server;
+};
+
+struct InitializeTest : ::testing::Test, WithServer, velto_test::BootFixture {
     InitializeTest() : BootFixture(velto_test::Assets{{"velto.bytes", kPackagedManifest}}) {
         Initialize::SetPresenter(presenter);
         Initialize::RegisterScene(world);
+        ConstTable::serverUrls = server.Base();
+        velto_test::ContentSet nothingNew;
+        nothingNew.resourceVersion = 0;
+        server.Publish(nothingNew);
     }
     ~InitializeTest() override {
         if (auto* gm = GameManager::Instance()) gm->Terminate();
@@ -55,12 +67,15 @@ struct InitializeTest : ::testing::Test, velto_test::BootFixture {
         return init;
     }
     VeltoEngine::IUiNodes& Nodes() { return *init->_LoadingControl->Nodes(); }
-    bool RunUntil(const std::function<bool()>& done, int maxFrames = 400) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
+    // Frames on the manual clock while the server answers in real time.
+    bool RunUntil(const std::function<bool()>& done, double seconds = 20.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            engine::Http().WaitForActivity(1);
             Step(0.1);
         }
-        return done();
+        return true;
     }
     bool ReachedMainScene() { return ScenesManager::Instance()->NextSceneID() == SceneID::Main; }
     bool DialogShowing() { return Nodes().Visible("Download"); }
@@ -304,11 +319,12 @@ TEST_F(InitializeTest, NoVersionCheckWhenItIsSwitchedOff) {
 }
 
 TEST_F(InitializeTest, NewerServerBuildAsksToUpdateTheAppAndDownloadsNothing) {
+    velto_test::ContentSet newer;
+    newer.resourceVersion = 2;
+    newer.codeVersion = ConstTable::CodeVersion + 1;
+    newer.files = {{"data.xab", std::string(1000, 'd')}};
+    server.Publish(newer);
     Boot();
-    auto* ds = DownloadService::Instance();
-    ds->SetServerVersionsForTest(ConstTable::CodeVersion + 1, 0);
-    ds->updateType = UpdateType::Server;
-    ds->updateSize = 1000;
     ASSERT_TRUE(RunUntil([&] { return DialogShowing(); }));
     EXPECT_EQ(presenter->dialogs.back().mode, Initialize::kNewVersion);
     Step(0.1, 5);
@@ -317,11 +333,16 @@ TEST_F(InitializeTest, NewerServerBuildAsksToUpdateTheAppAndDownloadsNothing) {
     ASSERT_TRUE(RunUntil([&] { return ReachedMainScene(); }));
     EXPECT_TRUE(init->newAPKVersion());
     EXPECT_FALSE(log.Contains("[Download]:download ab begin!"));
+    EXPECT_EQ(server.Hits("/data.xab"), 0u);
 }
 
 TEST_F(InitializeTest, SameServerBuildDeletesLeftoverPackageFiles) {
+    velto_test::ContentSet same;
+    same.resourceVersion = 0;
+    same.codeVersion = ConstTable::CodeVersion;
+    same.appSize = 1234;
+    server.Publish(same);
     Boot();
-    DownloadService::Instance()->SetServerVersionsForTest(ConstTable::CodeVersion, 1234);
     TempDir::Write(storage.DataFile("amoretsuite.apk1234"), "partial");
     TempDir::Write(storage.DataFile("amoretsuite.apk"), "old");
     ASSERT_TRUE(RunUntil([&] { return ReachedMainScene(); }));
@@ -331,8 +352,10 @@ TEST_F(InitializeTest, SameServerBuildDeletesLeftoverPackageFiles) {
 }
 
 TEST_F(InitializeTest, ServerUpdateOfNothingReportsACompleteDownloadWithoutADialog) {
+    velto_test::ContentSet newerButEmpty;  // a newer version that changes no file
+    newerButEmpty.resourceVersion = 3;
+    server.Publish(newerButEmpty);
     Boot();
-    DownloadService::Instance()->updateType = UpdateType::Server;
     std::vector<std::pair<LoadingProfiler, float>> seen;  // every state the screen is told of
     Recorder rec{[&] {
         auto st = ResourceManager::Instance()->SystemLoadingState();
@@ -349,10 +372,11 @@ TEST_F(InitializeTest, ServerUpdateOfNothingReportsACompleteDownloadWithoutADial
 }
 
 TEST_F(InitializeTest, ServerUpdateAsksForTheSizeThenDownloads) {
+    velto_test::ContentSet newer;
+    newer.resourceVersion = 2;
+    newer.files = {{"data.xab", std::string(3670016, 'z')}};
+    server.Publish(newer);
     Boot();
-    auto* ds = DownloadService::Instance();
-    ds->updateType = UpdateType::Server;
-    ds->updateSize = 3670016;
     ASSERT_TRUE(RunUntil([&] { return DialogShowing(); }));
     EXPECT_EQ(presenter->dialogs.back().mode, Initialize::kDownloadSize);
     EXPECT_NE(presenter->dialogs.back().message.find("3.5M"), std::string::npos);
@@ -364,25 +388,30 @@ TEST_F(InitializeTest, ServerUpdateAsksForTheSizeThenDownloads) {
     EXPECT_TRUE(log.Contains("[Download]:download ab end!"));
     EXPECT_EQ(init->maxSize(), 3670016u);
     ASSERT_TRUE(RunUntil([&] { return ReachedMainScene(); }));
+    EXPECT_EQ(TempDir::Read(storage.DataFile("data.xab")), newer.files["data.xab"]);
 }
 
 TEST_F(InitializeTest, LocalUpdateDropsDownloadedCopiesBeforeThePackagedManifestReplacesTheLocalOne) {
-    TempDir::Write(storage.DataFile("velto.bytes"), "local-manifest");
+    // Packaged 5, device 3 (data.xab came from the server), server 4.
+    velto_test::ContentSet packaged, device, served;
+    packaged.resourceVersion = 5;
+    packaged.files = {{"data.xab", "packaged data"}, {"ui.xab", "packaged ui"}};
+    device.resourceVersion = 3;
+    device.files = {{"data.xab", "downloaded earlier"}, {"ui.xab", "not from the server"}};
+    served.resourceVersion = 4;
+    storage.WritePackage(velto_test::PackageAssets(packaged));
+    server.Publish(served);
+    VeltoEngine::AbVersion local(velto_test::ToBytes(velto_test::PackageAssets(device).at("velto.bytes")));
+    local.fileMD5DataList.Find("data.xab")->downloaded = 1;
+    ASSERT_TRUE(local.Flush(storage.DataFile("velto.bytes")));
     TempDir::Write(storage.DataFile("data.xab"), "downloaded earlier");
     TempDir::Write(storage.DataFile("ui.xab"), "not from the server");
-    TempDir::Write(storage.dir() / "outside.xab", "outside the data folder");
     Boot();
-    auto* ds = DownloadService::Instance();
-    ds->updateType = UpdateType::Local;
-    ds->updateSize = 10;
-    ds->downloadList = {{"data.xab", 5}, {"ui.xab", 5}, {"../outside.xab", 5}};
-    ds->MarkDownloadedForTest("data.xab");
-    ds->MarkDownloadedForTest("../outside.xab");
     ASSERT_TRUE(RunUntil([&] { return ReachedMainScene(); }));
+    EXPECT_EQ(DownloadService::Instance()->updateType, UpdateType::Local);
     EXPECT_FALSE(engine::FileExists(storage.DataFile("data.xab")));
     EXPECT_TRUE(engine::FileExists(storage.DataFile("ui.xab")));
-    EXPECT_TRUE(engine::FileExists((storage.dir() / "outside.xab").string()));
-    EXPECT_EQ(TempDir::Read(storage.DataFile("velto.bytes")), kPackagedManifest);
+    EXPECT_EQ(TempDir::Read(storage.DataFile("velto.bytes")), velto_test::PackageAssets(packaged).at("velto.bytes"));
     EXPECT_TRUE(presenter->dialogs.empty());
 }
 

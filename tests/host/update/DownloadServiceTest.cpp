@@ -1,0 +1,362 @@
+// The update as the device runs it: the start-up against a real resource
+// server laid out by velto-pack, from an old package to the server's set.
+#include "host/update/DownloadService.h"
+
+#include <gtest/gtest.h>
+
+#include "ManifestBytes.h"
+#include "UpdateBootFixture.h"
+#include "engine/files/Files.h"
+#include "host/core/Messenger.h"
+#include "host/platform/DesktopNativePlatform.h"
+#include "host/update/ContentUnpacker.h"
+
+using namespace velto_test;
+using VeltoEngine::AbVersion;
+using VeltoEngine::ConstTable;
+
+namespace {
+
+ContentSet OldSet() {
+    ContentSet s;
+    s.resourceVersion = 1;
+    s.files = {{"data.xab", SampleContent(20000, 1)},
+               {"scripts.xab", SampleContent(30000, 2)},
+               {"ui/main.xab", SampleContent(40000, 3)}};
+    return s;
+}
+
+ContentSet NewSet() {
+    ContentSet s = OldSet();
+    s.resourceVersion = 2;
+    s.files["data.xab"] = SampleContent(300000, 11);
+    s.files["ui/main.xab"] = SampleContent(500000, 12);
+    s.files["videos/intro clip.bytes"] = SampleContent(250000, 13);
+    return s;
+}
+
+std::vector<std::string> StagingFiles(const std::filesystem::path& dir) {
+    std::vector<std::string> found;
+    for (auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.path().filename().string().find(".velto-unpack") != std::string::npos) found.push_back(e.path().string());
+    return found;
+}
+
+class FullUpdateTest : public UpdateBootTest, public ::testing::WithParamInterface<int> {};
+
+}  // namespace
+
+// An old package meets a newer server: the size prompt, then every changed
+// file downloaded, checked and installed, and the device on the new set.
+TEST_P(FullUpdateTest, AnOldPackageUpdatesToTheServersSet) {
+    VeltoEngine::UpdateSettings settings;
+    settings.downloadConcurrency = GetParam();
+    VeltoEngine::SetUpdateSettings(settings);
+    SetUpDevice(OldSet());
+    const ContentSet next = NewSet();
+    server.Publish(next);
+    Boot();
+
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+    ASSERT_EQ(dialogs->LastMode(), Initialize::kDownloadSize);
+    const uint32_t expected = 300000 + 500000 + 250000;
+    EXPECT_EQ(Service()->updateType, UpdateType::Server);
+    EXPECT_EQ(Service()->updateSize, expected);
+    EXPECT_EQ(Service()->downloadList.size(), 3u);
+    EXPECT_EQ(server.Hits("/data.xab"), 0u);  // nothing before the answer
+    Confirm();
+    ASSERT_TRUE(BootThrough());
+    EXPECT_EQ(dialogs->dialogs.size(), 1u);
+
+    for (const char* key : {"data.xab", "ui/main.xab", "videos/intro clip.bytes"}) {
+        EXPECT_EQ(TempDir::Read(Data(key)), next.files.at(key)) << key;
+        EXPECT_EQ(server.Hits(std::string("/2/") + key), 1u) << key;  // fetched once
+    }
+    EXPECT_FALSE(engine::FileExists(Data("scripts.xab")));  // unchanged: stays in the package
+    const AbVersion local = LocalManifest();
+    EXPECT_EQ(local.ResourceVersion, 2u);
+    ASSERT_NE(local.fileMD5DataList.Find("data.xab"), nullptr);
+    EXPECT_EQ(*local.fileMD5DataList.Find("data.xab"), [&] {
+        auto e = EntryFor(next.files.at("data.xab"));
+        e.downloaded = 1;
+        return e;
+    }());
+    EXPECT_EQ(local.fileMD5DataList.Find("scripts.xab")->downloaded, 0);
+    EXPECT_TRUE(Service()->IsFileDownloadedFromServer("DATA.XAB"));
+    EXPECT_FALSE(Service()->IsFileDownloadedFromServer("scripts.xab"));
+    EXPECT_EQ(ConstTable::showVersion, 1u);
+    EXPECT_TRUE(StagingFiles(fx->storage.data()).empty());
+
+    // The manifest came straight from the origin; the progress ended whole.
+    bool noCache = false;
+    for (const auto& r : server.http().Requests())
+        if (r.path.find("/velto.bytes") != std::string::npos) noCache = r.Header("Cache-Control") == "no-cache";
+    EXPECT_TRUE(noCache);
+    ASSERT_FALSE(dialogs->progress.empty());
+    const auto& last = dialogs->progress.back();
+    EXPECT_TRUE(last.finished);
+    EXPECT_EQ(last.bytesDone, expected);
+    EXPECT_EQ(last.filesDone, 3u);
+    EXPECT_EQ(last.filesTotal, 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Concurrency, FullUpdateTest, ::testing::Values(1, 4));
+
+// Which manifest the device takes its content from, by resource version.
+TEST_F(UpdateBootTest, TheDecisionFollowsTheThreeVersions) {
+    struct Case {
+        uint32_t packaged, local, server;
+        UpdateType type;
+        uint32_t manifestAfter;  // the data folder's manifest version once booted
+    };
+    for (const Case& c : {Case{5, 3, 4, UpdateType::Local, 5}, Case{5, 3, 6, UpdateType::Server, 6},
+                          Case{3, 5, 5, UpdateType::None, 5}}) {
+        SCOPED_TRACE(std::to_string(c.packaged) + "/" + std::to_string(c.local) + "/" + std::to_string(c.server));
+        if (auto* gm = GameManager::Instance()) gm->Terminate();
+        fx.reset();
+        dialogs = std::make_shared<RecordingDialogs>();
+        ContentSet packaged = OldSet(), local = OldSet(), served = OldSet();
+        packaged.resourceVersion = c.packaged;
+        packaged.files["data.xab"] = SampleContent(1000, 50 + c.packaged);
+        local.resourceVersion = c.local;
+        served.resourceVersion = c.server;
+        served.files["data.xab"] = SampleContent(1000, 60 + c.server);
+        SetUpDevice(packaged);
+        server.Publish(served);
+        // The device's own manifest, as an earlier run left it.
+        TempDir::Write(Data("velto.bytes"), PackageAssets(local).at("velto.bytes"));
+        Boot();
+        ASSERT_TRUE(BootThrough());
+        EXPECT_EQ(Service()->updateType, c.type);
+        EXPECT_EQ(LocalManifest().ResourceVersion, c.manifestAfter);
+        const size_t fetched = server.Hits("/" + std::to_string(c.server) + "/data.xab");
+        EXPECT_EQ(fetched, c.type == UpdateType::Server ? 1u : 0u);
+        if (c.type == UpdateType::Server)
+            EXPECT_EQ(TempDir::Read(Data("data.xab")), served.files["data.xab"]);
+        // The packaged copy was taken instead of downloading; a focus loss
+        // afterwards writes that manifest, not the one read before it.
+        if (c.type == UpdateType::Local) {
+            fx->engine.SetFocus(false);
+            fx->Step(0.02);
+            EXPECT_EQ(LocalManifest().ResourceVersion, 5u);
+        }
+    }
+}
+
+// One corrupted byte in a served file: retried, never installed, never
+// recorded; once the server has it right the update completes.
+TEST_F(UpdateBootTest, ACorruptedFileIsRetriedAndNeverInstalled) {
+    SetUpDevice(OldSet());
+    const ContentSet next = NewSet();
+    server.Publish(next);
+    const auto file = server.ContentFile(2, "ui/main.xab");
+    std::string packed = TempDir::Read(file);
+    std::string broken = packed;
+    broken[broken.size() / 3] ^= 0x01;
+    TempDir::Write(file, broken);
+
+    Boot();
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+    Confirm();
+    ASSERT_TRUE(RunUntil([&] { return dialogs->LastMode() == Initialize::kNetworkError; }));
+    EXPECT_FALSE(engine::FileExists(Data("ui/main.xab")));
+    const AbVersion during = LocalManifest();
+    EXPECT_EQ(during.ResourceVersion, 1u);
+    ASSERT_NE(during.fileMD5DataList.Find("ui/main.xab"), nullptr);
+    EXPECT_EQ(during.fileMD5DataList.Find("ui/main.xab")->downloaded, 0);
+    EXPECT_TRUE(StagingFiles(fx->storage.data()).empty());
+
+    TempDir::Write(file, packed);
+    Confirm();
+    ASSERT_TRUE(BootThrough(Initialize::kNetworkError));
+    EXPECT_EQ(TempDir::Read(Data("ui/main.xab")), next.files.at("ui/main.xab"));
+    EXPECT_EQ(server.Hits("/2/ui/main.xab"), 2u);
+    EXPECT_EQ(LocalManifest().ResourceVersion, 2u);
+}
+
+// Error statuses and a server that goes away mid-file: each is a network
+// error, retried after the dialog; no error page lands as content.
+TEST_F(UpdateBootTest, ErrorRepliesAndDroppedTransfersAreRetried) {
+    SetUpDevice(OldSet());
+    const ContentSet next = NewSet();
+    server.Publish(next);
+    server.SetFault("/2/data.xab", UpdateServer::Fault::NotFound, 1);
+    server.SetFault("/2/ui/main.xab", UpdateServer::Fault::ServerError, 1);
+    server.SetFault("/2/videos/intro clip.bytes", UpdateServer::Fault::DropMidFile, 1);
+    Boot();
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+    Confirm();
+    ASSERT_TRUE(BootThrough(Initialize::kNetworkError));
+    EXPECT_GE(dialogs->Count(Initialize::kNetworkError), 1u);
+    for (const char* key : {"data.xab", "ui/main.xab", "videos/intro clip.bytes"}) {
+        EXPECT_EQ(TempDir::Read(Data(key)), next.files.at(key)) << key;
+        EXPECT_EQ(server.Hits(std::string("/2/") + key), 2u) << key;
+    }
+    EXPECT_EQ(LocalManifest().ResourceVersion, 2u);
+}
+
+// A file that keeps failing: before each retry the progress goes back to
+// what the files before it contributed, and ends at the total.
+TEST_F(UpdateBootTest, ProgressTakesAFailedFileBackOutBeforeItsRetry) {
+    SetUpDevice(OldSet());
+    server.Publish(NewSet());
+    server.SetFault("/2/ui/main.xab", UpdateServer::Fault::DropMidFile, 2);
+    std::vector<uint32_t> atRetry;
+    Boot();
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+    Confirm();
+    size_t answered = 1;
+    ASSERT_TRUE(RunUntil([&] {
+        if (dialogs->dialogs.size() > answered) {
+            answered = dialogs->dialogs.size();
+            dialogs->confirm();
+            // The take-back happens as the answer is seen, on the next frame.
+            fx->Step(0.02);
+            atRetry.push_back(ResourceManager::Instance()->SystemLoadingState().currentSize);
+        }
+        return ReachedMainScene();
+    }));
+    // In list order: data.xab (done), ui/main.xab (failing), videos/...
+    ASSERT_EQ(atRetry.size(), 2u);
+    EXPECT_EQ(atRetry[0], 300000u);
+    EXPECT_EQ(atRetry[1], 300000u);
+    EXPECT_EQ(Service()->updateSize, 1050000u);
+}
+
+// Keys that would leave the data folder, or name the manifest itself: the
+// server manifest is refused whole, nothing is written anywhere.
+TEST_F(UpdateBootTest, AManifestWithAnEscapingKeyIsRefused) {
+    for (const std::string key : {"../evil.xab", "/abs.xab", "a/../../b.xab", "a\\b.xab", "velto.bytes"}) {
+        SCOPED_TRACE(key);
+        if (auto* gm = GameManager::Instance()) gm->Terminate();
+        fx.reset();
+        dialogs = std::make_shared<RecordingDialogs>();
+        SetUpDevice(OldSet());
+        server.Publish(OldSet());
+        const std::string evil = SampleContent(100, 9);
+        ManifestBytes m;
+        m.Header(9, 1001, 0, 1).Entry(key, ToBytes(std::string(16, 'x')), 100, 0);
+        TempDir::Write(server.ManifestFile(), ToString(*VeltoEngine::LZMAUtility::CompressToStream(m.bytes)));
+        TempDir::Write(server.root() / "platforms/EDITOR/9/evil.xab", Lzma(evil));
+        Boot();
+        ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+        EXPECT_EQ(dialogs->LastMode(), Initialize::kNetworkError);
+        EXPECT_EQ(server.Hits("evil.xab"), 0u);
+        EXPECT_EQ(server.Hits("abs.xab"), 0u);
+        EXPECT_FALSE(std::filesystem::exists(fx->storage.dir().path() / "evil.xab"));
+        EXPECT_EQ(LocalManifest().ResourceVersion, 1u);  // the packaged copy, untouched
+    }
+}
+
+// A newer build on the server: the store dialog, the store page of the
+// channel's application, and no content downloaded in this run.
+TEST_F(UpdateBootTest, ANewerServerBuildSendsTheUserToTheStore) {
+    server.channel = "google";
+    SetUpDevice(OldSet());
+    fx->native->SetChannel("google");
+    ContentSet next = NewSet();
+    next.codeVersion = ConstTable::CodeVersion + 1;
+    server.Publish(next, "com.example.velto");
+    Boot();
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+    EXPECT_EQ(dialogs->LastMode(), Initialize::kNewVersion);
+    Confirm();
+    ASSERT_TRUE(BootThrough(Initialize::kNewVersion));
+    const auto calls = fx->native->CallsOf("toGooglePay");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, std::vector<std::string>{"com.example.velto"});
+    EXPECT_EQ(server.Hits("/2/data.xab"), 0u);
+    EXPECT_EQ(LocalManifest().ResourceVersion, 1u);
+}
+
+TEST_F(UpdateBootTest, TooLittleSpaceStopsBeforeTheFirstByte) {
+    VeltoEngine::UpdateSettings settings;
+    settings.freeSpaceReserve = uint64_t(1) << 62;
+    VeltoEngine::SetUpdateSettings(settings);
+    SetUpDevice(OldSet());
+    server.Publish(NewSet());
+    Boot();
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+    Confirm();
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(2); }));
+    EXPECT_EQ(dialogs->LastMode(), Initialize::kInstallError);
+    EXPECT_EQ(server.Hits("/2/data.xab"), 0u);
+    Confirm();
+    EXPECT_EQ(fx->native->CallsOf("Quit").size(), 1u);
+}
+
+// Only a failure to write is a storage error: the dialog that ends the
+// application, and nothing recorded for the file.
+TEST_F(UpdateBootTest, AFileThatCannotBeWrittenIsAStorageError) {
+    SetUpDevice(OldSet());
+    server.Publish(NewSet());
+    TempDir::Write(Data("videos"), "a file where the folder goes");
+    Boot();
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+    Confirm();
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(2); }));
+    EXPECT_EQ(dialogs->LastMode(), Initialize::kInstallError);
+    EXPECT_EQ(LocalManifest().fileMD5DataList.Find("videos/intro clip.bytes"), nullptr);
+    EXPECT_EQ(LocalManifest().ResourceVersion, 1u);
+}
+
+// Replies that are not what was asked for, at the two steps before the
+// content: each is a network error, and the start-up goes on once the
+// server answers properly.
+TEST_F(UpdateBootTest, AConfigurationOrManifestThatDoesNotReadIsRetried) {
+    for (const std::string which : {"serverlist/config.xml", "platforms/EDITOR/velto.bytes"}) {
+        SCOPED_TRACE(which);
+        if (auto* gm = GameManager::Instance()) gm->Terminate();
+        fx.reset();
+        dialogs = std::make_shared<RecordingDialogs>();
+        SetUpDevice(OldSet());
+        server.Publish(NewSet());
+        const auto path = server.root() / which;
+        const std::string good = TempDir::Read(path);
+        TempDir::Write(path, "<html><body>Please log in to the hotel network</body></html>");
+        Boot();
+        ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+        EXPECT_EQ(dialogs->LastMode(), Initialize::kNetworkError);
+        TempDir::Write(path, good);
+        Confirm();
+        ASSERT_TRUE(RunUntil([&] { return dialogs->LastMode() == Initialize::kDownloadSize; }));
+    }
+}
+
+TEST_F(UpdateBootTest, APlainHttpServerElsewhereIsRefusedBeforeAnyRequest) {
+    SetUpDevice(OldSet());
+    server.Publish(OldSet());
+    ConstTable::serverUrls = "http://127.0.0.1:1/";  // loopback: allowed, and nothing listens
+    Boot();
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+    EXPECT_EQ(dialogs->LastMode(), Initialize::kNetworkError);  // the server list
+    if (auto* gm = GameManager::Instance()) gm->Terminate();
+    fx.reset();
+    dialogs = std::make_shared<RecordingDialogs>();
+    SetUpDevice(OldSet());
+    ConstTable::serverUrls = "http://resources.example.invalid/amoret2/";
+    Boot();
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+    EXPECT_EQ(server.http().RequestCount(), 0u);
+    EXPECT_TRUE(fx->log.Contains("plain http is not allowed"));
+}
+
+TEST(ResourceUrlTest, HttpsEverywhereElsePlainHttpOnlyOnLoopbackOrWhenAllowed) {
+    UpdateSettingsGuard guard;
+    struct Case {
+        std::string url;
+        bool allowed;
+        bool allowedWithPlainHttp;
+    };
+    for (const Case& c : {Case{"https://cdn.example.com/amoret2/", true, true},
+                          Case{"http://127.0.0.1:8600/amoret2/", true, true}, Case{"http://[::1]:80/x", true, true},
+                          Case{"http://localhost/x", true, true}, Case{"http://cdn.example.com/x", false, true},
+                          Case{"ftp://cdn.example.com/x", false, false}, Case{"not a url", false, false}}) {
+        VeltoEngine::SetUpdateSettings({});
+        EXPECT_EQ(VeltoEngine::CheckResourceUrl(c.url), c.allowed) << c.url;
+        VeltoEngine::UpdateSettings s;
+        s.allowPlainHttp = true;
+        VeltoEngine::SetUpdateSettings(s);
+        EXPECT_EQ(VeltoEngine::CheckResourceUrl(c.url), c.allowedWithPlainHttp) << c.url;
+    }
+}
