@@ -1,0 +1,25 @@
+#pragma once
+// Every host class the game scripts reach, published into one Lua state.
+// Each glue file beside its module (`<Module>_lua.cpp`) defines one of the
+// functions below and only lists names; RegisterLuaClasses calls them all in
+// a fixed order. The Lua host calls it once, when it creates the state,
+// before the "g_" globals are set.
+struct lua_State;
+
+void RegisterLuaClasses(lua_State* L);
+
+// One per glue file, in the order RegisterLuaClasses calls them.
+void RegisterMessengerLua(lua_State* L);          // host/core
+void RegisterConstTableLua(lua_State* L);         // host/core: ConstTable, AppType, AppConst
+void RegisterStringParserLua(lua_State* L);       // host/net
+void RegisterGloablConfigLua(lua_State* L);       // host/core: GloablConfig, AndroidPlatform, AdsConfigs
+void RegisterDebugInfoLua(lua_State* L);          // host/platform
+void RegisterSystemSettingsLua(lua_State* L);     // host/platform
+void RegisterCommonConfigLua(lua_State* L);       // host/platform
+void RegisterSdkManagerLua(lua_State* L);         // host/platform
+void RegisterResourceManagerLua(lua_State* L);    // host/resources (with AssetBundleData, the loading state)
+void RegisterMemoryDataManagerLua(lua_State* L);  // host/resources
+void RegisterUIManagerLua(lua_State* L);          // host/scenes (with ImageNode)
+void RegisterLayerManagerLua(lua_State* L);       // host/scenes
+void RegisterDownloadServiceLua(lua_State* L);    // host/update
+void RegisterGameManagerLua(lua_State* L);        // host/core
