@@ -1,7 +1,9 @@
 #include "host/script/LuaRegistry.h"
 
 #include "engine/core/GameObject.h"
+#include "host/net/NetWorkManager_lua.h"
 #include "host/script/LuaGlue.h"
+#include "host/script/proto/ProtoCodec_lua.h"
 
 namespace {
 
@@ -24,11 +26,13 @@ void RegisterLuaClasses(lua_State* L) {
     RegisterMessengerLua(L);
     RegisterConstTableLua(L);
     RegisterStringParserLua(L);
+    VeltoEngine::BindProtoCodec(L);
     RegisterGloablConfigLua(L);
     RegisterDebugInfoLua(L);
     RegisterSystemSettingsLua(L);
     RegisterCommonConfigLua(L);
     RegisterSdkManagerLua(L);
+    BindNetWorkManager(L);
     RegisterResourceManagerLua(L);
     RegisterMemoryDataManagerLua(L);
     RegisterUIManagerLua(L);

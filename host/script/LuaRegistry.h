@@ -8,7 +8,9 @@ struct lua_State;
 
 void RegisterLuaClasses(lua_State* L);
 
-// One per glue file, in the order RegisterLuaClasses calls them.
+// One per glue file, in the order RegisterLuaClasses calls them (with the
+// protocol codec's BindProtoCodec and NetWorkManager's BindNetWorkManager,
+// declared beside them).
 void RegisterMessengerLua(lua_State* L);          // host/core
 void RegisterConstTableLua(lua_State* L);         // host/core: ConstTable, AppType, AppConst
 void RegisterStringParserLua(lua_State* L);       // host/net

@@ -16,7 +16,7 @@ TEST_F(LuaRegistryTest, EveryPublishedNameIsThere) {
           "AdsConfigs", "GloablConfig", "VeltoEngine.DebugInfo", "SystemSettings", "CommonConfig",
           "CommonConfig.SoundData", "SdkManager", "SdkManager.UserInfo", "ResourceManager", "GameObjectType",
           "LoadingState", "LoadingProfiler", "VeltoEngine.AssetBundleData", "MemoryDataManager", "UIManager",
-          "ImageNode", "LayerManager", "DownloadService", "GameManager"})
+          "ImageNode", "LayerManager", "DownloadService", "GameManager", "NetWorkManager", "ProtoCodec"})
         EXPECT_EQ(Eval<std::string>("type(" + std::string(name) + ")"), "table") << name;
 }
 
