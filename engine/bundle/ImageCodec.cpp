@@ -61,14 +61,19 @@ void JpegErrorExit(j_common_ptr cinfo) {
 
 void JpegSilence(j_common_ptr, int) {}
 
+jpeg_error_mgr* InstallJpegErrors(JpegError& err) {
+    jpeg_error_mgr* mgr = jpeg_std_error(&err.mgr);
+    mgr->error_exit = JpegErrorExit;
+    mgr->emit_message = JpegSilence;
+    err.message[0] = 0;
+    return mgr;
+}
+
 // Kept free of objects with destructors: longjmp skips them.
 bool DecodeJpegRaw(const unsigned char* data, unsigned long size, Bitmap& out, char* message) {
     jpeg_decompress_struct cinfo;
     JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JpegErrorExit;
-    err.mgr.emit_message = JpegSilence;
-    err.message[0] = 0;
+    cinfo.err = InstallJpegErrors(err);
     if (setjmp(err.jump)) {
         std::memcpy(message, err.message, JMSG_LENGTH_MAX);
         jpeg_destroy_decompress(&cinfo);
@@ -100,10 +105,7 @@ bool DecodeJpegRaw(const unsigned char* data, unsigned long size, Bitmap& out, c
 bool EncodeJpegRaw(const Bitmap& image, int quality, unsigned char** buf, unsigned long* size, char* message) {
     jpeg_compress_struct cinfo;
     JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JpegErrorExit;
-    err.mgr.emit_message = JpegSilence;
-    err.message[0] = 0;
+    cinfo.err = InstallJpegErrors(err);
     if (setjmp(err.jump)) {
         std::memcpy(message, err.message, JMSG_LENGTH_MAX);
         jpeg_destroy_compress(&cinfo);

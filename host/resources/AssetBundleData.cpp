@@ -4,14 +4,10 @@
 #include <filesystem>
 
 #include "engine/files/FileLocation.h"
+#include "host/resources/ResourceManager.h"
 
 namespace VeltoEngine {
 namespace {
-
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Size and modification time of a file on disk; false for package entries.
 bool Stamp(const std::string& path, uint64_t& size, int64_t& mtime) {
@@ -66,7 +62,7 @@ void AssetBundleData::LoadAll() {
     if (!AssetbundleFile) return;
     if (!AssetbundleContents) AssetbundleContents.emplace();
     // Names and assets come as pairs, so the two can never differ in length.
-    for (auto& [name, asset] : AssetbundleFile->LoadAllAssets()) AssetbundleContents->emplace(Lower(name), asset);
+    for (auto& [name, asset] : AssetbundleFile->LoadAllAssets()) AssetbundleContents->emplace(ResourceManager::ToLowerPath(name), asset);
 }
 
 void AssetBundleData::Unload(bool clearAll) {

@@ -6,18 +6,6 @@
 #include "host/resources/IRecycle.h"
 #include "host/resources/ResourceManager.h"
 
-namespace {
-
-bool IsZero(const glm::vec3& v) { return glm::all(glm::epsilonEqual(v, glm::vec3(0.0f), 1e-5f)); }
-
-bool IsNoRotation(const glm::quat& q) {
-    glm::quat zero;
-    zero.x = zero.y = zero.z = zero.w = 0.0f;
-    return glm::all(glm::epsilonEqual(glm::eulerAngles(q), glm::eulerAngles(zero), 1e-5f));
-}
-
-}  // namespace
-
 GameObjectPool& BaseGameObjectPoolMgr::FindOrCreatePool(const std::string& path) {
     auto& slot = GameObjectPoolList[path];
     if (!slot) {
@@ -72,7 +60,7 @@ engine::GameObject* BaseGameObjectPoolMgr::LoadGameObject(const std::string& pat
     }
     engine::GameObject* obj = pool.PopReady();
     obj->SetParent(nullptr, true);
-    if (!IsZero(position)) obj->transform()->SetPosition(position);
+    if (!IsZeroPosition(position)) obj->transform()->SetPosition(position);
     if (!IsNoRotation(rotation)) obj->transform()->SetRotation(rotation);
     pool.PushActive(obj);
     obj->SetActive(true);

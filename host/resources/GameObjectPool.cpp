@@ -9,6 +9,14 @@
 using VeltoEngine::DebugInfo;
 using VeltoEngine::LogLevel;
 
+bool IsZeroPosition(const glm::vec3& v) { return glm::all(glm::epsilonEqual(v, glm::vec3(0.0f), 1e-5f)); }
+
+bool IsNoRotation(const glm::quat& q) {
+    glm::quat zero;
+    zero.x = zero.y = zero.z = zero.w = 0.0f;
+    return glm::all(glm::epsilonEqual(glm::eulerAngles(q), glm::eulerAngles(zero), 1e-5f));
+}
+
 float PoolNow() { return engine::Engine::HasCurrent() ? static_cast<float>(engine::Time().fixedTime) : 0.0f; }
 
 void CutCloneName(engine::GameObject* obj) {

@@ -6,6 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 
@@ -50,6 +53,11 @@ private:
     std::unordered_map<const engine::GameObject*, engine::Ref<engine::GameObject>> ready_;
     size_t compactedSize_ = 0;
 };
+
+// "No position" and "no rotation" (the Euler angles of the all-zero
+// quaternion): hand-outs leave the template's placement alone for these.
+bool IsZeroPosition(const glm::vec3& v);
+bool IsNoRotation(const glm::quat& q);
 
 // The fixed-step time the pools count in.
 float PoolNow();

@@ -4,6 +4,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Renderer.h"
+#include "host/platform/DebugInfo.h"
 
 bool IRecycle::OnRecycle() {
     auto pool = Pool.lock();
@@ -56,5 +58,17 @@ bool UIRecycle::Reset() {
 
 bool EffectRecycle::Reset() {
     if (!IRecycle::Reset()) return false;
+    auto pool = Pool.lock();
+    engine::GameObject* tpl = pool ? pool->PrefabGameObject.get() : nullptr;
+    if (!tpl) return true;
+    // Effects switch their renderers on and off while they play.
+    std::vector<engine::Renderer*> mine, theirs;
+    gameObject()->GetComponentsInChildren<engine::Renderer>(mine, true);
+    tpl->GetComponentsInChildren<engine::Renderer>(theirs, true);
+    if (mine.size() != theirs.size()) {
+        VeltoEngine::DebugInfo::Log("EffectRecycle Error--" + pool->PrefabName, VeltoEngine::LogLevel::Error);
+        return false;
+    }
+    for (size_t i = 0; i < mine.size(); ++i) mine[i]->SetEnabled(theirs[i]->enabled());
     return true;
 }

@@ -34,11 +34,6 @@ using VeltoEngine::LogLevel;
 
 namespace {
 
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 // dir(p) + extension; a bare name (no "/") maps to the extension alone.
@@ -46,19 +41,6 @@ std::string FolderBundle(const std::string& path) {
     const size_t slash = path.rfind('/');
     return (slash == std::string::npos ? std::string() : path.substr(0, slash)) + ConstTable::PackExtension;
 }
-
-glm::quat ZeroQuat() {
-    glm::quat q;
-    q.x = q.y = q.z = q.w = 0.0f;
-    return q;
-}
-
-// "No rotation": the Euler angles of the all-zero quaternion.
-bool IsNoRotation(const glm::quat& q) {
-    return glm::all(glm::epsilonEqual(glm::eulerAngles(q), glm::eulerAngles(ZeroQuat()), 1e-5f));
-}
-
-bool IsZero(const glm::vec3& v) { return glm::all(glm::epsilonEqual(v, glm::vec3(0.0f), 1e-5f)); }
 
 }  // namespace
 
@@ -74,6 +56,11 @@ std::string ResourceManager::PackagePath() { return engine::Storage::PackagePath
 std::string ResourceManager::DataFolder() { return engine::Storage::DataFolder(); }
 std::string ResourceManager::BasePathURL() { return engine::Storage::PackagePath() + "!assets/"; }
 std::string ResourceManager::WriteablePath() { return engine::Storage::DataFolder() + "/"; }
+std::string ResourceManager::ToLowerPath(std::string path) {
+    for (auto& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return path;
+}
+
 std::string ResourceManager::getPath(const std::string& fileName) { return DataFolder() + "/" + fileName; }
 
 std::string ResourceManager::GetBundlePath(const std::string& path, std::string& assetName) {
@@ -188,9 +175,9 @@ void ResourceManager::LoadAssetBundleDependency() {
     auto manifest = LoadAsset<engine::BundleManifest>("dependency/AssetBundleManifest", false);
     if (!manifest) return;
     std::map<std::string, std::vector<std::string>> map;
-    for (auto& [bundle, deps] : manifest->bundles()) map[Lower(bundle)] = deps;
+    for (auto& [bundle, deps] : manifest->bundles()) map[ToLowerPath(bundle)] = deps;
     for (auto& [bundle, deps] : map)
-        for (auto& d : deps) d = Lower(d);
+        for (auto& d : deps) d = ToLowerPath(d);
     _DependencyABManifest = std::move(map);
 }
 
@@ -201,7 +188,7 @@ const std::vector<std::string>* ResourceManager::GetAssetBundleDependency(const 
 
 std::vector<ResourceManager::BundleRecord> ResourceManager::GetAssetbundle(const std::string& bundlePath,
                                                                            bool checkDependency) {
-    const std::string r = Lower(bundlePath);
+    const std::string r = ToLowerPath(bundlePath);
     if (r.empty()) return {};
     if (!engine::IsSafeRelativePath(r)) {
         DebugInfo::Log("unsafe bundle path \"" + bundlePath + "\"", LogLevel::Error);
@@ -233,7 +220,7 @@ std::vector<ResourceManager::BundleRecord> ResourceManager::GetAssetbundle(const
 
 ResourceManager::BundleRecord ResourceManager::GetOrCreateAssetbundle(const std::string& bundlePath,
                                                                       const std::string& fullPath) {
-    const std::string r = Lower(bundlePath);
+    const std::string r = ToLowerPath(bundlePath);
     if (auto it = _SystemBundles.find(r); it != _SystemBundles.end()) {
         if (it->second->_path == fullPath && !it->second->IsStale()) return it->second;
         // A downloaded file now backs this bundle: drop the stale record so
@@ -249,17 +236,17 @@ ResourceManager::BundleRecord ResourceManager::GetOrCreateAssetbundle(const std:
 }
 
 ResourceManager::BundleRecord ResourceManager::GetAssetBundleData(const std::string& bundlePath) const {
-    auto it = _SystemBundles.find(Lower(bundlePath));
+    auto it = _SystemBundles.find(ToLowerPath(bundlePath));
     return it == _SystemBundles.end() ? nullptr : it->second;
 }
 
 void ResourceManager::LoadAllAssetsInAssetBundle(const std::string& bundlePath) {
-    auto records = GetAssetbundle(Lower(bundlePath), true);
+    auto records = GetAssetbundle(ToLowerPath(bundlePath), true);
     if (!records.empty()) records.front()->LoadAll();
 }
 
 void ResourceManager::UnloadAllAssetsInAssetBundle(const std::string& bundlePath, bool clearAll) {
-    const std::string r = Lower(bundlePath);
+    const std::string r = ToLowerPath(bundlePath);
     if (auto it = _SystemBundles.find(r); it != _SystemBundles.end()) {
         it->second->Unload(clearAll);
         _SystemBundles.erase(it);
@@ -338,7 +325,7 @@ engine::GameObject* ResourceManager::LoadGameObject(const std::string& path, con
         return obj;
     }
     if (obj) {
-        if (!IsZero(position)) obj->transform()->SetPosition(position);
+        if (!IsZeroPosition(position)) obj->transform()->SetPosition(position);
         if (!IsNoRotation(rotation)) obj->transform()->SetRotation(rotation);
     }
     return obj;

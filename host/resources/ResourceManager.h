@@ -44,6 +44,8 @@ public:
     static std::string BasePathURL();
     // Data folder + "/".
     static std::string WriteablePath();
+    // Bundle paths and content paths are compared in lower case (ASCII).
+    static std::string ToLowerPath(std::string path);
     // The writable data folder, "/", and the name.
     static std::string getPath(const std::string& fileName);
     // Bundle relative path of a (lower-case) logical path; the asset name
@@ -170,8 +172,7 @@ private:
 
 template <class T>
 std::shared_ptr<T> ResourceManager::LoadAsset(const std::string& logicalPath, bool checkDependency) {
-    std::string path = logicalPath;
-    for (auto& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string path = ToLowerPath(logicalPath);
     std::string name;
     const std::string bundle = GetBundlePath(path, name);
     VeltoEngine::DebugInfo::Log("assetbundlePath:" + bundle + " filePathInBundle:" + name +

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ResourcesFixture.h"
+#include "engine/render/Renderer.h"
 #include "host/resources/IRecycle.h"
 
 namespace {
@@ -214,6 +215,15 @@ TEST_F(MemoryDataManagerTest, PanelsAndEffectsCarryTheirRecycleKinds) {
     ResourceManager::UnloadGameObject(panel);
     EXPECT_FALSE(panel->IsDestroyPending());
     EXPECT_EQ(Take("2D/Gui/panel"), panel);
+}
+
+TEST_F(MemoryDataManagerTest, EffectsGetTheirRenderersResetAndAMismatchIsDestroyed) {
+    auto* boom = Take("Prefabs/Effects/boom");
+    auto* glow = boom->AddComponent<engine::SpriteRenderer>();  // the template has none
+    ResourceManager::UnloadGameObject(boom);
+    EXPECT_TRUE(boom->IsDestroyPending());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "EffectRecycle Error--Prefabs/Effects/boom"));
+    (void)glow;
 }
 
 TEST_F(MemoryDataManagerTest, SetActiveRecursively) {
