@@ -1,3 +1,7 @@
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "host/core/GameManager.h"
 #include "host/script/LuaGlue.h"
 #include "host/script/LuaRegistry.h"
@@ -7,14 +11,51 @@ using lua::glue::Started;
 // OnInit and OnAppQuit belong to the singleton lifecycle and the engine's
 // quit notice; scripts may tear the application down (OnTerminate, ReInit).
 void RegisterGameManagerLua(lua_State* L) {
-    lua::glue::Manager<GameManager>(L, "GameManager")
-        .Field("ErrorDownload", &GameManager::ErrorDownload)
-        .Field("WriteError", &GameManager::WriteError)
-        .Method("CheckAppFirstRun", &GameManager::CheckAppFirstRun)
-        .Method("IsAppFirstRun", &GameManager::IsAppFirstRun)
-        .Method("CopyFileFromWWWToWritable", Started<GameManager>(&GameManager::CopyFileFromWWWToWritable))
-        .Method("CopyFileFromObbToWritable", Started<GameManager>(&GameManager::CopyFileFromObbToWritable))
-        .Method("DownloadServerList", Started<GameManager>(&GameManager::DownloadServerList))
-        .Method("ReInit", &GameManager::ReInit)
-        .Method("OnTerminate", &GameManager::OnTerminate);
+    using GM = GameManager;
+    lua::glue::Manager<GM>(L, "GameManager")
+        .Field("ErrorDownload", &GM::ErrorDownload)
+        .Field("WriteError", &GM::WriteError)
+        .Method("CheckAppFirstRun", &GM::CheckAppFirstRun)
+        .Method("IsAppFirstRun", &GM::IsAppFirstRun)
+        .Method("CopyFileFromWWWToWritable", Started<GM>(&GM::CopyFileFromWWWToWritable))
+        .Method("CopyFileFromObbToWritable", Started<GM>(&GM::CopyFileFromObbToWritable))
+        .Method("DownloadServerList", Started<GM>(&GM::DownloadServerList))
+        // The list itself, shared: a script's changes are the host's.
+        .Property("ServerList", &GM::ServerList, &GM::SetServerList)
+        .Method("GetServerNoticeTips", &GM::GetServerNoticeTips)
+        .Method("CheckWhiteList", &GM::CheckWhiteList)
+        .Method("SaveSysTimeInfo", &GM::SaveSysTimeInfo)
+        .Property("SystemTime", &GM::SystemTime)
+        .Method("ReInit", &GM::ReInit)
+        .Method("OnTerminate", &GM::OnTerminate);
+
+    using ServerInfo = GM::ServerInfo;
+    using ServerData = GM::ServerData;
+    using WhilteList = GM::WhilteList;
+    lua::Class<ServerInfo>(L, "GameManager.ServerInfo")
+        .Constructor<>()
+        .Field("noticetips", &ServerInfo::noticetips)
+        .Field("chineseNoticetips", &ServerInfo::chineseNoticetips)
+        .Field("englishNoticetips", &ServerInfo::englishNoticetips)
+        // A list of ServerData, or nil.
+        .Property(
+            "servers",
+            [](const ServerInfo& self) {
+                return self.servers ? std::optional(*self.servers) : std::nullopt;
+            },
+            [](ServerInfo& self, std::optional<std::vector<ServerData>> servers) {
+                self.servers = servers ? std::make_shared<std::vector<ServerData>>(std::move(*servers)) : nullptr;
+            })
+        .Field("whitelist", &ServerInfo::whitelist);
+    lua::Class<ServerData>(L, "GameManager.ServerData")
+        .Constructor<>()
+        .Field("ServerId", &ServerData::ServerId)
+        .Field("ServerName", &ServerData::ServerName)
+        .Field("ServerChineseName", &ServerData::ServerChineseName)
+        .Field("ServerEnglishName", &ServerData::ServerEnglishName)
+        .Field("HttpConnectIP", &ServerData::HttpConnectIP);
+    lua::Class<WhilteList>(L, "GameManager.WhilteList")
+        .Constructor<>()
+        .Field("Ips", &WhilteList::Ips)
+        .Field("AccountNames", &WhilteList::AccountNames);
 }

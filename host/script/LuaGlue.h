@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/Component.h"
 #include "engine/core/Task.h"
 #include "host/core/Singleton.h"
 #include "host/net/StringParser.h"
@@ -132,8 +133,10 @@ auto Started(engine::Task (U::*op)(P...)) {
     };
 }
 
-// The handle class those calls answer with (registered once per state).
-void RegisterTaskHandle(lua_State* L);
+// The handle class those calls answer with, and the bare engine classes the
+// managers stand on (Component, GameObject), each registered only when the
+// state has none yet: the Lua host's own engine glue gives them their members.
+void RegisterEngineTypes(lua_State* L);
 
 namespace detail {
 template <class T>
@@ -150,13 +153,18 @@ bool NotTheInstance(void* p) {
 //
 // A plain singleton is freed by Terminate; Lua's handle on it then reads as
 // destroyed instead of pointing at freed memory.
+//
+// Component managers derive from Component in Lua too (registered first).
 template <class T>
-lua::Class<T> Manager(lua_State* L, const char* name) {
+using ManagerBase = std::conditional_t<std::is_base_of_v<engine::Component, T>, engine::Component, void>;
+
+template <class T>
+lua::Class<T, ManagerBase<T>> Manager(lua_State* L, const char* name) {
     if constexpr (std::is_base_of_v<VeltoEngine::Singleton<T>, T>) {
         if (!lua::detail::FindClass(L, typeid(T)))
             lua::detail::RegisterClass(L, typeid(T), name, nullptr, nullptr, &detail::NotTheInstance<T>);
     }
-    lua::Class<T> cls(L, name);
+    lua::Class<T, ManagerBase<T>> cls(L, name);
     cls.Static("Instance", &T::Instance)
         .Static("Create", &T::Create)
         .Method("Init", &T::Init)
@@ -168,8 +176,8 @@ lua::Class<T> Manager(lua_State* L, const char* name) {
 }
 
 // The lifecycle hooks, for managers whose Part lets Lua run them.
-template <class T>
-lua::Class<T>& Lifecycle(lua::Class<T>& cls) {
+template <class T, class B>
+lua::Class<T, B>& Lifecycle(lua::Class<T, B>& cls) {
     cls.Method("OnInit", &T::OnInit).Method("OnTerminate", &T::OnTerminate);
     if constexpr (requires(T& t) { t.OnAppQuit(); }) cls.Method("OnAppQuit", &T::OnAppQuit);
     return cls;

@@ -49,3 +49,29 @@ TEST_F(GameManagerLuaTest, ACopyRunsAsAFrameTaskOnTheManager) {
     EXPECT_FALSE(Eval<bool>("task.Running"));
     EXPECT_NE(RunError("g_GameManager:IsAppFirstRun()").find("destroyed"), std::string::npos);
 }
+
+TEST_F(GameManagerLuaTest, ServerListClockAndWhiteList) {
+    EXPECT_EQ(Eval<std::string>("g_GameManager:GetServerNoticeTips()"), "");
+    EXPECT_FALSE(Eval<bool>("g_GameManager:CheckWhiteList('ann')"));  // no list yet
+    manager->SetServerList(GameManager::ParseServerList(
+        R"({"chineseNoticetips": "notice", "servers": [{"ServerId": 3, "ServerName": "one"}],
+            "whitelist": {"Ips": [], "AccountNames": ["ann"]}})"));
+    EXPECT_EQ(Eval<std::string>("g_GameManager:GetServerNoticeTips()"), "notice");
+    EXPECT_EQ(Eval<int>("g_GameManager.ServerList.servers[1].ServerId"), 3);
+    EXPECT_TRUE(Eval<bool>("g_GameManager:CheckWhiteList('ann')"));
+    EXPECT_FALSE(Eval<bool>("g_GameManager:CheckWhiteList('bob')"));
+
+    // The list is shared: a script's change is the host's; a script may set a new one.
+    Run("g_GameManager.ServerList.chineseNoticetips = 'changed'");
+    EXPECT_EQ(manager->GetServerNoticeTips(), "changed");
+    Run("local list = GameManager.ServerInfo.New() list.whitelist = GameManager.WhilteList.New() "
+        "list.whitelist.AccountNames = {'cid'} g_GameManager.ServerList = list");
+    EXPECT_TRUE(manager->CheckWhiteList("cid"));
+    Run("g_GameManager.ServerList = nil");
+    EXPECT_EQ(manager->ServerList(), nullptr);
+
+    EXPECT_EQ(Eval<uint32_t>("g_GameManager.SystemTime"), 0u);
+    Run("g_GameManager:SaveSysTimeInfo(1000)");
+    Step(0.5, 5);
+    EXPECT_EQ(Eval<uint32_t>("g_GameManager.SystemTime"), 1003u);
+}
