@@ -109,6 +109,12 @@ void RegisterResourceManagerLua(lua_State* L) {
                                               rotation.value_or(kNoRotation));
                 })
         .Static("UnloadGameObject", &RM::UnloadGameObject)
+        // Pictures.
+        .Method("LoadSprite", &RM::LoadSprite)
+        .Method("LoadTextureSprite", &RM::LoadTextureSprite)
+        .Method("LoadVideoClip", &RM::LoadVideoClip)
+        .Method("LoadTextureLocal", &RM::LoadTextureLocal)
+        .Method("LoadSpriteFromNet", &RM::LoadSpriteFromNet)
         .Method("LoadUIImages", &RM::LoadUIImages)
         // The start-up's loading state: reading gives a copy, assigning does nothing.
         .Property("SystemLoadingState", &RM::SystemLoadingState, [](RM&, lua::Value) {})

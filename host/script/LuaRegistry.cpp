@@ -1,6 +1,10 @@
 #include "host/script/LuaRegistry.h"
 
+#include "engine/bundle/Asset.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/RawImage.h"
 #include "host/net/NetWorkManager_lua.h"
 #include "host/script/LuaGlue.h"
 #include "host/script/proto/ProtoCodec_lua.h"
@@ -9,6 +13,16 @@ void lua::glue::RegisterEngineTypes(lua_State* L) {
     if (!lua::detail::FindClass(L, typeid(engine::Component))) lua::Class<engine::Component>(L, "Component");
     if (!lua::detail::FindClass(L, typeid(engine::GameObject)))
         lua::Class<engine::GameObject>(L, "GameObject").Property("name", &engine::GameObject::name);
+    // What the resource manager's picture operations take and give.
+    if (!lua::detail::FindClass(L, typeid(engine::Texture)))
+        lua::Class<engine::Texture>(L, "Texture")
+            .Property("width", &engine::Texture::width)
+            .Property("height", &engine::Texture::height);
+    if (!lua::detail::FindClass(L, typeid(engine::Sprite)))
+        lua::Class<engine::Sprite>(L, "Sprite").Field("name", &engine::Sprite::name).Field("texture", &engine::Sprite::texture);
+    if (!lua::detail::FindClass(L, typeid(engine::VideoClip))) lua::Class<engine::VideoClip>(L, "VideoClip");
+    if (!lua::detail::FindClass(L, typeid(engine::RawImage)))
+        lua::Class<engine::RawImage, engine::Component>(L, "RawImage").Property("texture", &engine::RawImage::texture);
     if (!lua::detail::FindClass(L, typeid(engine::TaskHandle)))
         lua::Class<engine::TaskHandle>(L, "TaskHandle").Property("Running", &engine::TaskHandle::Running);
 }

@@ -5,6 +5,8 @@
 
 #include "GlueFixture.h"
 #include "engine/bundle/BundleFile.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/RawImage.h"
 #include "host/platform/CommonConfig.h"
 #include "host/resources/MemoryDataManager.h"
 #include "host/resources/ResourceManager.h"
@@ -121,4 +123,16 @@ TEST_F(ResourceManagerLuaTest, TheConfigurationReadsAsACopy) {
     EXPECT_EQ(Eval<std::string>("g_ResourcesManager:getCurrentConfigs(false, 'admob').id"), "app-1");
     EXPECT_EQ(Eval<std::string>("tostring(g_ResourcesManager:getCurrentConfigs(true, 'admob'))"), "nil");
     EXPECT_EQ(Eval<std::string>("VeltoEngine.AndroidPlatform.New('a', 'b', 'c').adsInfo"), "c");
+}
+
+TEST_F(ResourceManagerLuaTest, PicturesFromTheCacheAndTheAtlas) {
+    auto picture = engine::Texture::Create(4, 2, engine::Color{1, 0, 0, 1});
+    ASSERT_TRUE(ResourceManager::writeTextureTofile(*picture, "avatars/ann.jpg"));
+    auto* image = world.CreateObject("Avatar")->AddComponent<engine::RawImage>();
+    state.SetGlobal("image", image);
+    Run("g_ResourcesManager:LoadTextureLocal('avatars/ann.jpg', image)");
+    ASSERT_NE(image->texture(), nullptr);
+    EXPECT_EQ(Eval<int>("image.texture.width"), 4);
+    EXPECT_EQ(Eval<std::string>("tostring(g_ResourcesManager:LoadSprite('common/missing'))"), "nil");
+    EXPECT_EQ(Eval<std::string>("tostring(g_ResourcesManager:LoadVideoClip('Videos/missing'))"), "nil");
 }
