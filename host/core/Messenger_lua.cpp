@@ -16,10 +16,16 @@ namespace {
 int DeclaredParams(lua_State* L, const lua::Function& fn) {
     const int top = lua_gettop(L);
     int n = 0;
-    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
-    lua_getfield(L, -1, "debug");
+    // Raw reads: nothing here may raise an error through this C++ frame.
+    lua_pushliteral(L, "_LOADED");
+    lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "getinfo");
+        lua_pushliteral(L, "debug");
+        lua_rawget(L, -2);
+    }
+    if (lua_istable(L, -1)) {
+        lua_pushliteral(L, "getinfo");
+        lua_rawget(L, -2);
         fn.PushTo(L);
         lua_pushliteral(L, "u");
         if (lua_pcall(L, 2, 1, 0) == 0 && lua_istable(L, -1)) {
@@ -47,26 +53,26 @@ const void* Identity(lua_State* L, const lua::Function& fn) {
 
 using lua::Value;
 
-void AddListener(const std::string& eventType, lua::Function fn, lua_State* L) {
-    if (fn.IsNil()) return;
+// Calls op with the listener of the function's form.
+template <class Op>
+void WithListener(lua_State* L, const lua::Function& fn, Op op) {
     const void* id = Identity(L, fn);
     switch (DeclaredParams(L, fn)) {
-        case 0: Messenger::AddListener(eventType, LuaListener<>(fn, id)); break;
-        case 1: Messenger::AddListener(eventType, LuaListener<Value>(fn, id)); break;
-        case 2: Messenger::AddListener(eventType, LuaListener<Value, Value>(fn, id)); break;
-        default: Messenger::AddListener(eventType, LuaListener<Value, Value, Value>(fn, id)); break;
+        case 0: op(LuaListener<>(fn, id)); break;
+        case 1: op(LuaListener<Value>(fn, id)); break;
+        case 2: op(LuaListener<Value, Value>(fn, id)); break;
+        default: op(LuaListener<Value, Value, Value>(fn, id)); break;
     }
+}
+
+void AddListener(const std::string& eventType, lua::Function fn, lua_State* L) {
+    if (fn.IsNil()) return;
+    WithListener(L, fn, [&](const auto& listener) { Messenger::AddListener(eventType, listener); });
 }
 
 void RemoveListener(const std::string& eventType, lua::Function fn, lua_State* L) {
     if (fn.IsNil()) return;
-    const void* id = Identity(L, fn);
-    switch (DeclaredParams(L, fn)) {
-        case 0: Messenger::RemoveListener(eventType, LuaListener<>(fn, id)); break;
-        case 1: Messenger::RemoveListener(eventType, LuaListener<Value>(fn, id)); break;
-        case 2: Messenger::RemoveListener(eventType, LuaListener<Value, Value>(fn, id)); break;
-        default: Messenger::RemoveListener(eventType, LuaListener<Value, Value, Value>(fn, id)); break;
-    }
+    WithListener(L, fn, [&](const auto& listener) { Messenger::RemoveListener(eventType, listener); });
 }
 
 void Broadcast(const std::string& eventType, lua::StackArgs args) {
