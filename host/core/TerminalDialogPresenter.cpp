@@ -36,6 +36,7 @@ TerminalDialogPresenter::~TerminalDialogPresenter() {
 }
 
 void TerminalDialogPresenter::OnStep(const std::string& step) {
+    if (barOpen_) std::fputc('\n', out_), barOpen_ = false;
     std::fprintf(out_, "[startup] %s\n", step.c_str());
     std::fflush(out_);
 }
@@ -47,13 +48,45 @@ void TerminalDialogPresenter::OnProgress(float fraction) {
     const int cells = static_cast<int>(std::floor(clamped * kCells));
     if (cells == lastCells_) return;
     lastCells_ = cells;
+    if (barOpen_) std::fputc('\n', out_), barOpen_ = false;
     std::string bar(kCells, '.');
     bar.replace(0, static_cast<size_t>(cells), static_cast<size_t>(cells), '#');
     std::fprintf(out_, "[startup] loading %3d%% [%s]\n", cells * 100 / kCells, bar.c_str());
     std::fflush(out_);
 }
 
+std::string TerminalDialogPresenter::DownloadLine(const DownloadProgress& p) {
+    constexpr int kWidth = 30;
+    const double fraction =
+        p.bytesTotal ? std::fmin(1.0, double(p.bytesDone) / double(p.bytesTotal)) : (p.finished ? 1.0 : 0.0);
+    const int filled = static_cast<int>(fraction * kWidth);
+    std::string bar(static_cast<size_t>(filled), '#');
+    bar.append(static_cast<size_t>(kWidth - filled), '-');
+    const double mib = 1024.0 * 1024.0;
+    char text[160];
+    std::snprintf(text, sizeof text, "[download] [%s] %3d%%  %.1f/%.1f MiB  %.1f MiB/s  files %u/%u", bar.c_str(),
+                  static_cast<int>(fraction * 100.0), double(p.bytesDone) / mib, double(p.bytesTotal) / mib,
+                  p.bytesPerSecond / mib, p.filesDone, p.filesTotal);
+    return text;
+}
+
+void TerminalDialogPresenter::OnDownloadProgress(const DownloadProgress& progress) {
+    const std::string line = DownloadLine(progress);
+    if (::isatty(::fileno(out_)) == 1) {
+        std::fprintf(out_, "\r%s", line.c_str());
+        barOpen_ = !progress.finished;
+        if (progress.finished) std::fputc('\n', out_);
+    } else {
+        const int decile = progress.bytesTotal ? static_cast<int>(progress.bytesDone * 10 / progress.bytesTotal) : 0;
+        if (decile == lastDownloadDecile_ && !progress.finished) return;
+        lastDownloadDecile_ = progress.finished ? -1 : decile;
+        std::fprintf(out_, "%s\n", line.c_str());
+    }
+    std::fflush(out_);
+}
+
 void TerminalDialogPresenter::OnDialog(const BootDialog& dialog, std::function<void()> confirm) {
+    if (barOpen_) std::fputc('\n', out_), barOpen_ = false;
     std::fprintf(out_, "\n+---- %s ----\n", dialog.title.c_str());
     const std::string message = StripRichText(dialog.message);
     size_t start = 0;

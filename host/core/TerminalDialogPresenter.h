@@ -26,6 +26,10 @@ public:
     void OnStep(const std::string& step) override;
     void OnDialog(const BootDialog& dialog, std::function<void()> confirm) override;
     void OnProgress(float fraction) override;
+    // A bar with bytes, rate and files: redrawn in place on a terminal, a
+    // line per tenth otherwise.
+    void OnDownloadProgress(const DownloadProgress& progress) override;
+    static std::string DownloadLine(const DownloadProgress& progress);
 
     // Reads an answer if one is waiting; the engine calls it every frame
     // while a dialog is open.
@@ -48,6 +52,8 @@ private:
     int hook_ = 0;
     void* hookEngine_ = nullptr;  // the engine the hook was added to
     int lastCells_ = -1;  // bar cells last shown
+    int lastDownloadDecile_ = -1;
+    bool barOpen_ = false;  // the download bar is drawn without its line break
 };
 
 }  // namespace VeltoEngine

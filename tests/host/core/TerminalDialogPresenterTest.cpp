@@ -100,3 +100,24 @@ TEST_F(TerminalDialogPresenterTest, ProgressPrintsEachTenthOnce) {
     EXPECT_NE(text.find("loading 100%"), std::string::npos);
     EXPECT_EQ(text.find("loading  30%"), text.rfind("loading  30%"));
 }
+
+// The download bar: bytes, rate and files; off a terminal a line per tenth.
+TEST_F(TerminalDialogPresenterTest, DownloadProgressShowsBytesRateAndFiles) {
+    TerminalDialogPresenter p(Opts(true));
+    VeltoEngine::DownloadProgress d;
+    d.bytesTotal = 100u << 20;
+    d.filesTotal = 200;
+    for (uint32_t files = 0; files <= 200; files += 10) {
+        d.filesDone = files;
+        d.bytesDone = d.bytesTotal * files / 200;
+        d.bytesPerSecond = 25.0 * (1 << 20);
+        d.finished = files == 200;
+        p.OnDownloadProgress(d);
+    }
+    const std::string text = Output();
+    EXPECT_NE(text.find("[download] [###############---------------]  50%  50.0/100.0 MiB  25.0 MiB/s  files 100/200"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("100%  100.0/100.0 MiB  25.0 MiB/s  files 200/200\n"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11);  // 0%, 10% ... 100%
+}

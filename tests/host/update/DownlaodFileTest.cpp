@@ -121,7 +121,7 @@ TEST_F(DownlaodFileTest, AnInterruptedDownloadResumesWithIfRange) {
     Listen(DownlaodFile::Instance()->StartDownload(server.Url("/f"), Save("f")), second);
     ASSERT_TRUE(Settle(second));
     ASSERT_EQ(second.completed.size(), 1u) << (second.failed.empty() ? "" : second.failed[0]);
-    const auto& resumed = server.Requests().back();
+    const auto resumed = server.Requests().back();
     EXPECT_EQ(resumed.Header("Range"), "bytes=" + std::to_string(part.size()) + "-");
     EXPECT_EQ(resumed.Header("If-Range"), "\"v1\"");
     EXPECT_EQ(TempDir::Read(Save("f")), r.body);
