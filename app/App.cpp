@@ -18,7 +18,9 @@
 #include "host/core/ConstTable.h"
 #include "host/core/Initialize.h"
 #include "host/core/TerminalDialogPresenter.h"
+#include "engine/http/HttpSettings.h"
 #include "host/scenes/ScenesManager.h"
+#include "host/update/UpdateSettings.h"
 #include "tools/server/StaticServer.h"
 
 namespace app {
@@ -90,10 +92,24 @@ void App::AttachUi() {
 // The one place where the host's boot attaches: it loads the start-up scene,
 // whose boot component runs the start-up as frame tasks once the loop turns.
 // Its steps and dialogs go to the terminal.
-bool App::Boot(std::string& /*error*/) {
+bool App::Boot(std::string& error) {
     if (!options_.server.empty()) {
         VeltoEngine::ConstTable::serverUrls = options_.server;
         if (options_.server.back() != '/') VeltoEngine::ConstTable::serverUrls += '/';
+    }
+    VeltoEngine::UpdateSettings update = VeltoEngine::GetUpdateSettings();
+    if (options_.downloadJobs) update.downloadConcurrency = int(options_.downloadJobs);
+    update.allowPlainHttp = options_.allowHttp;
+    VeltoEngine::SetUpdateSettings(update);
+    if (!options_.caFile.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(options_.caFile, ec)) {
+            error = "CA file not found: " + options_.caFile;
+            return false;
+        }
+        engine::HttpSettings http = engine::GetHttpSettings();
+        http.caFile = std::filesystem::absolute(options_.caFile).string();
+        engine::SetHttpSettings(http);
     }
     presenter_ = std::make_shared<VeltoEngine::TerminalDialogPresenter>(
         VeltoEngine::TerminalDialogPresenter::Options{.autoYes = options_.yes});

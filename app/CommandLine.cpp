@@ -51,7 +51,9 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
     o.add_options()("package", "", cxxopts::value<std::string>())("data", "", cxxopts::value<std::string>())(
         "server", "", cxxopts::value<std::string>())("yes", "")("frames", "", cxxopts::value<std::string>())(
         "seconds", "", cxxopts::value<std::string>())("snapshot", "", cxxopts::value<std::string>())(
-        "input", "", cxxopts::value<std::string>())("window", "");
+        "input", "", cxxopts::value<std::string>())("window", "")(
+        "download-jobs", "", cxxopts::value<std::string>())("ca-file", "", cxxopts::value<std::string>())(
+        "allow-http", "");
     auto parsed = ParseWith(o, args, cl);
     if (!parsed) return;
     const auto& r = *parsed;
@@ -67,6 +69,9 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
     run.snapshot = Single(r, "snapshot", err);
     run.input = Single(r, "input", err);
     const std::string frames = Single(r, "frames", err), seconds = Single(r, "seconds", err);
+    const std::string jobs = Single(r, "download-jobs", err);
+    run.caFile = Single(r, "ca-file", err);
+    run.allowHttp = r.count("allow-http") > 0;
     run.yes = r.count("yes") > 0;
     run.window = r.count("window") > 0;
     if (!err.empty()) return;
@@ -82,6 +87,13 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
         err = "bad --server '" + run.server + "': expected an http:// or https:// URL";
     else if (r.count("snapshot") && run.snapshot.empty()) err = "--snapshot needs a file name";
     else if (r.count("input") && run.input.empty()) err = "--input needs a file name";
+    else if (r.count("ca-file") && run.caFile.empty()) err = "--ca-file needs a file name";
+    else if (r.count("download-jobs")) {
+        uint64_t n = 0;
+        if (!WholeNumber(jobs, n) || n < 1 || n > 16)
+            err = "bad --download-jobs '" + jobs + "': expected a whole number from 1 to 16";
+        else run.downloadJobs = unsigned(n);
+    }
 }
 
 void ParseServe(const std::vector<std::string>& args, CommandLine& cl) {
@@ -116,6 +128,7 @@ std::string HelpText() {
 usage:
   velto run --package FILE --data DIR [--server URL] [--yes]
             [--frames N | --seconds S] [--snapshot PNG] [--input FILE] [--window]
+            [--download-jobs N] [--ca-file PEM] [--allow-http]
   velto serve DIR [--port N]
   velto --help
 
@@ -130,6 +143,10 @@ velto run: boots the game in the application package and runs its frame loop
   --snapshot PNG   write the last frame to PNG on exit
   --input FILE     play the scripted touches in FILE
   --window         open a window; the mouse acts as a finger
+  --download-jobs N  content files downloaded and unpacked at once (1-16, default 1)
+  --ca-file PEM    CA certificates for an https resource server with its own CA
+  --allow-http     allow plain http to a resource server on another machine
+                   (content is then not protected in transit)
 
 velto serve: serves the files under DIR over HTTP on 127.0.0.1, with byte
 ranges, prints the URL and serves until stopped (Ctrl-C).

@@ -3,6 +3,7 @@
 //
 //   velto run --package FILE --data DIR [--server URL] [--yes]
 //             [--frames N | --seconds S] [--snapshot PNG] [--input FILE] [--window]
+//             [--download-jobs N] [--ca-file PEM] [--allow-http]
 //   velto serve DIR [--port N]
 //   velto --help
 #include <cstdint>
@@ -21,6 +22,9 @@ struct RunOptions {
     std::string snapshot;  // PNG written at the end; empty: none
     std::string input;     // scripted touches; empty: none
     bool window = false;
+    unsigned downloadJobs = 0;  // 0: the default (1); files downloaded and unpacked at once
+    bool allowHttp = false;     // plain http to a resource server that is not on this machine
+    std::string caFile;         // CA bundle (PEM) for a self-hosted https resource server
 };
 
 struct ServeOptions {

@@ -41,6 +41,17 @@ TEST(CommandLine, GoodRunLines) {
     EXPECT_TRUE(cl.run.server.empty());
 }
 
+TEST(CommandLine, DownloadOptions) {
+    auto cl = ParseCommandLine(Split("run --package p.zip --data d --download-jobs 8 --ca-file ca.pem --allow-http"));
+    ASSERT_TRUE(cl.ok()) << cl.error;
+    EXPECT_EQ(cl.run.downloadJobs, 8u);
+    EXPECT_EQ(cl.run.caFile, "ca.pem");
+    EXPECT_TRUE(cl.run.allowHttp);
+    cl = ParseCommandLine(Split("run --package p.zip --data d"));
+    EXPECT_EQ(cl.run.downloadJobs, 0u);
+    EXPECT_FALSE(cl.run.allowHttp);
+}
+
 TEST(CommandLine, GoodServeAndHelpLines) {
     auto cl = ParseCommandLine(Split("serve tree --port 8080"));
     ASSERT_TRUE(cl.ok()) << cl.error;
@@ -81,6 +92,8 @@ TEST(CommandLine, BadLinesSayWhyInOneLine) {
         {"run --package p.zip --data d extra", "unexpected argument 'extra'"},
         {"run --package p.zip --data d --bogus", "bogus"},
         {"run --package p.zip --data d --frames", "frames"},
+        {"run --package p.zip --data d --download-jobs 0", "bad --download-jobs '0'"},
+        {"run --package p.zip --data d --download-jobs 17", "bad --download-jobs '17'"},
         {"serve", "serve needs a folder"},
         {"serve a b", "unexpected argument 'b'"},
         {"serve a --port 65536", "bad --port '65536'"},

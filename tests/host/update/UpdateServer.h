@@ -46,6 +46,21 @@ inline Assets PackageAssets(const ContentSet& set) {
     return assets;
 }
 
+// Lays `set` out under `root` as velto-pack's server tree for `channel`,
+// with content URLs under `baseUrl`.
+inline void PublishTree(const std::filesystem::path& root, const ContentSet& set, const std::string& baseUrl,
+                        const std::string& channel = "EDITOR", const std::string& appId = "") {
+    TempDir src;
+    WriteContent(src.path() / "c", set);
+    velto::pack::ServerTreeOptions options;
+    options.versions = {set.resourceVersion, set.codeVersion, set.appSize};
+    options.config.channel = channel;
+    options.config.baseUrl = baseUrl;
+    options.config.appId = appId;
+    std::string error;
+    EXPECT_TRUE(velto::pack::BuildServerTree(src.path() / "c", root, options, &error)) << error;
+}
+
 class UpdateServer {
 public:
     enum class Fault { None, NotFound, ServerError, DropMidFile, IgnoreRange };
@@ -62,15 +77,7 @@ public:
     // Lays the set out as the server tree (configuration, server list,
     // manifest, content) for `channel`.
     void Publish(const ContentSet& set, const std::string& appId = "") {
-        WriteContent(dir_.path() / "src", set);
-        velto::pack::ServerTreeOptions options;
-        options.versions = {set.resourceVersion, set.codeVersion, set.appSize};
-        options.config.channel = channel;
-        options.config.baseUrl = Base();
-        options.config.appId = appId;
-        options.jobs = 2;
-        std::string error;
-        EXPECT_TRUE(velto::pack::BuildServerTree(dir_.path() / "src", root_, options, &error)) << error;
+        PublishTree(root_, set, Base(), channel, appId);
     }
 
     std::filesystem::path ManifestFile() const { return root_ / "platforms" / channel / "velto.bytes"; }
