@@ -1,0 +1,201 @@
+#include "host/core/GameManager.h"
+
+#include <gtest/gtest.h>
+
+#include "BootFixture.h"
+#include "engine/files/Files.h"
+#include "engine/http/Http.h"
+#include "host/core/Messenger.h"
+#include "host/core/ScriptCalls.h"
+#include "host/platform/SdkManager.h"
+#include "host/update/DownloadService.h"
+#include "support/TestHttpServer.h"
+
+using velto_test::TempDir;
+using VeltoEngine::ConstTable;
+
+namespace {
+
+const char* const kServerList = R"({
+  "noticetips": "notice", "chineseNoticetips": "公告", "englishNoticetips": "Notice",
+  "servers": [{"ServerId": 7, "ServerName": "s7", "ServerChineseName": "七", "ServerEnglishName": "Seven",
+               "HttpConnectIP": "https://game.example/7"}],
+  "whitelist": {"Ips": ["10.0.0.7"], "AccountNames": ["tester"]}
+})";
+
+struct WithServer {
+    velto_test::TestHttpServer server;
+};
+
+struct GameManagerTest : ::testing::Test, WithServer, velto_test::BootFixture {
+    GameManagerTest() : BootFixture(velto_test::Assets{{"velto.bytes", "packaged"}, {"Data/a.txt", "packaged a"}}) {
+        ConstTable::serverUrls = server.Base() + "/res/";
+        server.Get("/res/serverlist/serverlist.json", [this](const httplib::Request&, httplib::Response& r) {
+            r.set_content(serverList, "application/json");
+        });
+        gm = GameManager::Create();
+    }
+    ~GameManagerTest() override {
+        if (auto* m = GameManager::Instance()) m->Terminate();
+        GameManager::SetIpLookup({});
+        VeltoEngine::ScriptCalls::SetHandler(nullptr);
+    }
+    bool Run(engine::Task task, double seconds = 10.0) {
+        auto handle = engine.tasks().Start(std::move(task));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (handle.Running()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            engine::Http().WaitForActivity(1);
+            Step(0.02);
+        }
+        return true;
+    }
+    std::string serverList = kServerList;
+    GameManager* gm = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GameManagerTest, TheServerListIsReadFieldByField) {
+    EXPECT_EQ(gm->GetServerNoticeTips(), "");
+    ASSERT_TRUE(Run(gm->DownloadServerList()));
+    EXPECT_FALSE(gm->ErrorDownload);
+    EXPECT_EQ(TempDir::Read(storage.DataFile("serverlist/serverlist.json")), kServerList);
+    ASSERT_TRUE(gm->ServerList());
+    EXPECT_EQ(gm->GetServerNoticeTips(), "公告");
+    ASSERT_TRUE(gm->ServerList()->servers);
+    ASSERT_EQ(gm->ServerList()->servers->size(), 1u);
+    const auto& s = gm->ServerList()->servers->at(0);
+    EXPECT_EQ(s.ServerId, 7);
+    EXPECT_EQ(s.ServerEnglishName, "Seven");
+    EXPECT_EQ(s.HttpConnectIP, "https://game.example/7");
+    EXPECT_EQ(gm->ServerList()->whitelist->AccountNames, std::vector<std::string>{"tester"});
+}
+
+// A list that does not read is logged and leaves the last good one.
+TEST_F(GameManagerTest, ABadServerListKeepsThePreviousOne) {
+    ASSERT_TRUE(Run(gm->DownloadServerList()));
+    const auto good = gm->ServerList();
+    for (const std::string bad : {"not json", "[1,2]", R"({"servers": "none"})", R"({"whitelist": {"Ips": [1]}})",
+                                  R"({"servers": [{"ServerId": "seven"}]})"}) {
+        serverList = bad;
+        ASSERT_TRUE(Run(gm->DownloadServerList()));
+        EXPECT_EQ(gm->ServerList(), good) << bad;
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Parse ServerListText error")) << bad;
+    }
+    serverList = "";
+    ASSERT_TRUE(Run(gm->DownloadServerList()));
+    EXPECT_TRUE(gm->ErrorDownload);  // no data
+    EXPECT_EQ(gm->ServerList(), good);
+}
+
+TEST_F(GameManagerTest, CopiesMakeTheirFoldersAndRefuseUnsafeNames) {
+    const std::string package = Initialize::StreamingAssetsPath();
+    ASSERT_TRUE(Run(gm->CopyFileFromWWWToWritable(package + "Data/a.txt", "one/two/a.txt")));
+    EXPECT_FALSE(gm->ErrorDownload);
+    EXPECT_EQ(TempDir::Read(storage.DataFile("one/two/a.txt")), "packaged a");
+    ASSERT_TRUE(Run(gm->CopyFileFromWWWToWritable(package + "Data/a.txt", "bare.txt")));
+    EXPECT_EQ(TempDir::Read(storage.DataFile("bare.txt")), "packaged a");
+    ASSERT_TRUE(Run(gm->CopyFileFromWWWToWritable(package + "Data/a.txt", "../escaped.txt")));
+    EXPECT_TRUE(gm->ErrorDownload);
+    EXPECT_TRUE(gm->WriteError);
+    EXPECT_FALSE(std::filesystem::exists(storage.dir().path() / "escaped.txt"));
+    ASSERT_TRUE(Run(gm->CopyFileFromWWWToWritable(package + "missing.txt", "m.txt")));
+    EXPECT_TRUE(gm->ErrorDownload);
+    EXPECT_FALSE(gm->WriteError);
+    ASSERT_TRUE(Run(gm->CopyFileFromWWWToWritable(server.Base() + "/res/serverlist/serverlist.json", "web.json")));
+    EXPECT_FALSE(gm->ErrorDownload);
+    EXPECT_EQ(TempDir::Read(storage.DataFile("web.json")), kServerList);
+}
+
+TEST_F(GameManagerTest, TheFirstRunIsADataFolderWithoutAManifest) {
+    gm->CheckAppFirstRun();
+    EXPECT_TRUE(gm->IsAppFirstRun());
+    TempDir::Write(storage.DataFile("velto.bytes"), "x");
+    gm->CheckAppFirstRun();
+    EXPECT_FALSE(gm->IsAppFirstRun());
+}
+
+// The address lookup: asked only when the list names addresses, its reply
+// trimmed, the echo service asked a bounded number of times after an
+// empty answer.
+TEST_F(GameManagerTest, TheWhiteListLooksTheAddressUpOnlyWhenItMustAndWithinBounds) {
+    std::string lookupReply = " 10.0.0.7\r\n";
+    server.Get("/lookup", [&](const httplib::Request&, httplib::Response& r) { r.set_content(lookupReply, "text/plain"); });
+    server.Get("/echo", [](const httplib::Request&, httplib::Response& r) { r.set_content("", "text/plain"); });
+    GameManager::SetIpLookup({server.Url("/lookup"), server.Url("/echo"), 2.0, 2});
+    auto lookups = [&] {
+        size_t n = 0;
+        for (const auto& r : server.Requests()) n += r.path == "/lookup" || r.path == "/echo";
+        return n;
+    };
+
+    EXPECT_FALSE(gm->CheckWhiteList("tester"));  // no list yet
+    ASSERT_TRUE(Run(gm->DownloadServerList()));
+    EXPECT_TRUE(gm->CheckWhiteList("nobody"));  // by address
+    EXPECT_EQ(lookups(), 1u);
+
+    lookupReply = "";
+    EXPECT_FALSE(gm->CheckWhiteList("nobody"));
+    EXPECT_EQ(lookups(), 1u + 1u + 2u);  // the lookup, then two echo attempts
+    EXPECT_TRUE(gm->CheckWhiteList("tester"));
+    EXPECT_FALSE(gm->CheckWhiteList(""));
+
+    const size_t before = lookups();
+    auto list = std::make_shared<GameManager::ServerInfo>(*gm->ServerList());
+    list->whitelist = std::make_shared<GameManager::WhilteList>();
+    list->whitelist->AccountNames = {"tester"};
+    gm->SetServerList(list);
+    EXPECT_TRUE(gm->CheckWhiteList("tester"));
+    EXPECT_EQ(lookups(), before);  // no addresses: no lookup
+}
+
+TEST_F(GameManagerTest, TheServerClockRoundsElapsedSeconds) {
+    EXPECT_EQ(gm->SystemTime(), 0u);
+    gm->SaveSysTimeInfo(1000);
+    Step(2.4);
+    EXPECT_EQ(gm->SystemTime(), 1002u);
+    Step(0.1);
+    EXPECT_EQ(gm->SystemTime(), 1003u);
+}
+
+TEST_F(GameManagerTest, FocusLossSavesTheRestoreTimeAndTellsLua) {
+    std::vector<std::string> called;
+    VeltoEngine::ScriptCalls::SetHandler(
+        [&](const std::string& fn, const VeltoEngine::ScriptArgs& args) {
+            if (fn != "OnApplicationFocus") return;
+            called.push_back(fn + ":" + (std::get<bool>(args.at(0)) ? "true" : "false"));
+        });
+    SdkManager::currentTime = 424242;
+    engine.SetFocus(false);
+    Step(0.02);
+    engine.SetFocus(true);
+    Step(0.02);
+    EXPECT_EQ(called, (std::vector<std::string>{"OnApplicationFocus:false", "OnApplicationFocus:true"}));
+    EXPECT_EQ(SystemSettings::Instance()->GetText("ResotreTime"), "424242");
+    EXPECT_NE(TempDir::Read(storage.DataFile(ConstTable::LocalConfigName)).find("424242"), std::string::npos);
+}
+
+// A restart asked for from running code happens at the end of the frame;
+// every manager is made anew, and restarts leave nothing behind.
+TEST_F(GameManagerTest, ReInitRestartsAtTheEndOfTheFrameAndLeavesNothingBehind) {
+    Initialize::RegisterScene(world);
+    auto restart = []() -> engine::Task {
+        GameManager::Instance()->ReInit();
+        // Still this frame: the caller's world is whole.
+        EXPECT_NE(DownloadService::Instance(), nullptr);
+        co_return;
+    };
+    size_t objects = 0;
+    for (int i = 0; i < 3; ++i) {
+        DownloadService::Instance()->updateSize = 12345;  // marks the old one
+        engine.tasks().Start(restart());
+        Step(0.02, 3);
+        ASSERT_NE(DownloadService::Instance(), nullptr);
+        EXPECT_EQ(DownloadService::Instance()->updateSize, 0u);
+        EXPECT_TRUE(log.Contains("--------------finish reInt2-----------------"));
+        EXPECT_LE(VeltoEngine::Messenger::ListenerCount("LoadingCallBack"), 1u);
+        if (i == 0) objects = world.ObjectCount();
+        else EXPECT_EQ(world.ObjectCount(), objects);
+    }
+}
