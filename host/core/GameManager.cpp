@@ -138,7 +138,8 @@ void GameManager::OnInit() {
     TouchDispatcher::Create();
 
     LuaHost::Create();
-    // The Lua globals and the tweening default are set by their subsystems.
+    LuaHost::Instance()->BindLuaInfo();
+    // The tweening default is set by its subsystem.
 }
 
 void GameManager::ErrorMessage(const std::string& condition, const std::string& stackTrace, int type) {
@@ -348,6 +349,9 @@ void GameManager::OnAppQuit() {
 }
 
 void GameManager::OnTerminate() {
+    // Scripts lose the managers before they go; the Lua host itself goes
+    // last, once nothing can call into it any more.
+    if (auto* lua = LuaHost::Instance()) lua->UnbindLuaInfo();
     if (auto* m = ResourceManager::Instance()) m->Terminate();
     if (auto* m = ScenesManager::Instance()) m->Terminate();
     if (auto* m = MemoryDataManager::Instance()) m->Terminate();

@@ -32,10 +32,12 @@ const void* LuaBridge::KeyOf(const DelayCallOwner& owner) const {
 void LuaBridge::DelayCall(float delay, delayCallFunc call, DelayCallOwner owner) {
     if (!call) return;
     if (!_delayCalls) _delayCalls = std::make_unique<std::map<const void*, DelayCallItem>>();
-    DelayCallItem& item = (*_delayCalls)[KeyOf(owner)];
+    const void* key = KeyOf(owner);
+    DelayCallItem& item = (*_delayCalls)[key];
     item.time = engine::Time().time + static_cast<double>(delay);
     item.call = std::move(call);
     item.serial = ++delaySerial_;
+    item.owner = key == this ? nullptr : std::move(owner.hold);
 }
 
 void LuaBridge::StopDelayCall(DelayCallOwner owner) {

@@ -18,6 +18,9 @@
 struct DelayCallOwner {
     const void* key = nullptr;
     std::function<bool()> destroyed;
+    // Kept with the pending call, so the key cannot be reused by another
+    // owner meanwhile (a script's table, say).
+    std::shared_ptr<void> hold;
 
     DelayCallOwner() = default;
     DelayCallOwner(std::nullptr_t) {}
@@ -35,6 +38,7 @@ public:
         double time = 0.0;  // engine game time at which the call is due
         delayCallFunc call;
         uint64_t serial = 0;  // which request set it (a newer one replaces it)
+        std::shared_ptr<void> owner;
     };
 
     bool EnabledFixedUpdate = false;

@@ -1,9 +1,264 @@
 #include "host/script/LuaHost.h"
 
+#include <stdexcept>
 #include <string>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/files/Files.h"
+#include "engine/files/SafePath.h"
+#include "host/core/ConstTable.h"
+#include "host/core/ScriptCalls.h"
+#include "host/resources/ResourceManager.h"
+#include "host/core/GameManager.h"
+#include "host/media/GlideManager.h"
+#include "host/media/SoundManager.h"
+#include "host/media/VideoManager.h"
+#include "host/net/NetWorkManager.h"
+#include "host/platform/SdkManager.h"
+#include "host/platform/SystemSettings.h"
+#include "host/scenes/ScenesManager.h"
+#include "host/script/LuaGlue.h"
+#include "host/script/LuaRegistry.h"
+#include "host/script/SchedulerManager.h"
+#include "host/ui/NoticeManager.h"
+#include "host/update/DownManager.h"
+#include "host/script/ScriptArg_lua.h"
+#include "host/script/lua/Lua.h"
 
-void LuaHost::CallByName(std::string_view name, const std::vector<ScriptArg>&) {
-    engine::LogInfo("Lua call " + std::string(name) + ": no Lua state");
+namespace {
+
+// Frame tasks for scripts: coroutines resumed by the per-frame loop.
+//   StartCoroutine(fn, ...) -> co;  StopCoroutine(co)
+//   inside one: WaitForSeconds(s) (game time), WaitForFrames(n), WaitUntil(fn)
+// An error inside a coroutine is logged with its traceback and ends it.
+constexpr const char* kFrameTasks = R"lua(
+local tasks = {}
+local function wake(t)
+  local w = t.wait
+  if w == nil then return true end
+  if w.frames then w.frames = w.frames - 1; return w.frames <= 0 end
+  if w.time then return Time.time >= w.time end
+  if w.cond then return w.cond() end
+  return true
+end
+local function step(t, ...)
+  local ok, wait = coroutine.resume(t.co, ...)
+  if not ok then
+    LuaHost.LogError("Lua error in a coroutine: " .. debug.traceback(t.co, tostring(wait)))
+    t.dead = true
+  elseif coroutine.status(t.co) == "dead" then
+    t.dead = true
+  else
+    t.wait = wait
+  end
+end
+function StartCoroutine(fn, ...)
+  local t = { co = coroutine.create(fn) }
+  tasks[#tasks + 1] = t
+  step(t, ...)
+  return t.co
+end
+function StopCoroutine(co)
+  for _, t in ipairs(tasks) do if t.co == co then t.dead = true end end
+end
+function WaitForSeconds(s) return coroutine.yield({ time = Time.time + (s or 0) }) end
+function WaitForFrames(n) return coroutine.yield({ frames = n or 1 }) end
+function WaitUntil(cond) return coroutine.yield({ cond = cond }) end
+function __RunFrameTasks()
+  local n = #tasks
+  for i = 1, n do
+    local t = tasks[i]
+    if not t.dead and wake(t) then step(t) end
+  end
+  local live = {}
+  for _, t in ipairs(tasks) do if not t.dead then live[#live + 1] = t end end
+  tasks = live
+end
+)lua";
+
+// Script names become paths below the script roots: "GameLogic.Util" and
+// "GameLogic/Util.lua" both name Lua/GameLogic/Util.lua.
+std::string ScriptPath(std::string_view name) {
+    std::string path(name);
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".lua") == 0) path.resize(path.size() - 4);
+    for (char& c : path)
+        if (c == '.') c = '/';
+    return path + ".lua";
+}
+
+// The values of a call by name from host code that speaks settings values
+// (vectors and colours arrive as tables of named numbers).
+struct SettingValues {
+    const VeltoEngine::ScriptArgs& values;
+};
+
+}  // namespace
+
+namespace lua {
+template <>
+struct Stack<SettingValues> {
+    static int Push(lua_State* L, const SettingValues& list) {
+        if (!lua_checkstack(L, static_cast<int>(list.values.size()) + 2)) throw Error("Lua stack overflow");
+        for (const auto& v : list.values) Stack<VeltoEngine::Value>::Push(L, v);
+        return static_cast<int>(list.values.size());
+    }
+};
+}  // namespace lua
+
+namespace {
+
+// The "g_" globals in their order: each holds its manager's single
+// instance (or, when clearing, nil).
+void SetManagerGlobals(lua::State& state, bool clear) {
+    auto set = [&](const char* name, auto* instance) {
+        if (clear) state.SetGlobal(name, nullptr);
+        else state.SetGlobal(name, instance);
+    };
+    set("g_GameManager", GameManager::Instance());
+    set("g_ResourcesManager", ResourceManager::Instance());
+    set("g_SystemSettings", SystemSettings::Instance());
+    set("g_SoundManager", SoundManager::Instance());
+    set("g_SceneManager", ScenesManager::Instance());
+    set("g_NetWorkManager", NetWorkManager::Instance());
+    set("g_NoticeManager", NoticeManager::Instance());
+    set("g_VideoManager", VideoManager::Instance());
+    set("g_SchedulerManager", SchedulerManager::Instance());
+    set("g_GlideManager", GlideManager::Instance());
+    set("g_DownManager", DownManager::Instance());
+    set("g_SdkManager", SdkManager::Instance());
+}
+
+}  // namespace
+
+LuaHost::LuaHost() = default;
+LuaHost::~LuaHost() = default;
+
+bool LuaHost::LooseScriptsAllowed() {
+#ifndef NDEBUG
+    return true;
+#else
+    return looseScriptsSetting_;
+#endif
+}
+
+void LuaHost::OnInit() {
+    state_ = std::make_unique<lua::State>();
+    loop_ = std::make_unique<lua::FrameLoop>();
+    lua_State* L = state_->L();
+    // Scripts come from the verified content only: no file-system search
+    // paths, no native modules, no precompiled chunks (outside bytes).
+    state_->SetAllowBytecode(false);
+    state_->DoString("package.path = '' package.cpath = ''", "=host");
+    state_->SetScriptLoader([this](std::string_view name) { return ReadScript(name); });
+    RegisterLuaClasses(L);
+    lua::FrameLoop::Bind(L);
+    InstallFrameSupport();
+
+    VeltoEngine::ScriptCalls::SetHandler([](const std::string& function, const VeltoEngine::ScriptArgs& args) {
+        LuaHost* host = Instance();
+        if (!host || !host->IsOpen()) {
+            engine::LogInfo("Lua call " + function + ": no Lua state");
+            return;
+        }
+        host->state_->Call(function, SettingValues{args});
+    });
+    if (auto* rm = ResourceManager::Instance()) {
+        rm->StartScriptHost = [] {
+            LuaHost* host = LuaHost::Instance();
+            if (!host) throw std::runtime_error("no Lua host");
+            if (!host->StartScripts()) throw std::runtime_error(host->StartError());
+        };
+    }
+}
+
+void LuaHost::InstallFrameSupport() {
+    state_->DoString(kFrameTasks, "=frametasks");
+    state_->SetGlobal("g_FrameLoop", loop_.get());
+    if (auto run = state_->GetGlobal<lua::Function>("__RunFrameTasks"))
+        loop_->Add(lua::FrameLoop::Beat::Update, *run);
+}
+
+void LuaHost::OnTerminate() {
+    if (state_ && state_->IsOpen()) state_->FullGc();
+    if (loop_) loop_->Stop();
+    VeltoEngine::ScriptCalls::SetHandler(nullptr);
+    if (auto* rm = ResourceManager::Instance()) rm->StartScriptHost = nullptr;
+    Close();
+}
+
+bool LuaHost::StartScripts() {
+    if (started_) return true;
+    if (!state_ || !state_->IsOpen()) {
+        startError_ = "the Lua state is not open";
+        engine::LogError(startError_);
+        return false;
+    }
+    if (!state_->RunScript(kMainScript)) {
+        startError_ = std::string(kMainScript) + " did not run (missing or failed; see the log)";
+        engine::LogError(startError_);
+        return false;
+    }
+    if (!state_->Call("Main")) {
+        startError_ = std::string(kMainScript) + ": Main is missing or failed (see the log)";
+        engine::LogError(startError_);
+        return false;
+    }
+    if (state_->IsOpen() && engine::Engine::HasCurrent()) loop_->Start(engine::Engine::Current());
+    started_ = true;
+    startError_.clear();
+    return true;
+}
+
+void LuaHost::CallByName(std::string_view name, std::span<const ScriptArg> args) {
+    LuaHost* host = Instance();
+    if (!host || !host->IsOpen()) {
+        engine::LogInfo("Lua call " + std::string(name) + ": no Lua state");
+        return;
+    }
+    host->state_->Call(name, ScriptArgList{args});
+}
+
+lua::State* LuaHost::GetState() const { return IsOpen() ? state_.get() : nullptr; }
+lua_State* LuaHost::L() const { return IsOpen() ? state_->L() : nullptr; }
+bool LuaHost::IsOpen() const { return state_ && state_->IsOpen(); }
+
+bool LuaHost::DoFile(std::string_view name) { return IsOpen() && state_->RunScript(name); }
+
+void LuaHost::LuaGC() {
+    if (IsOpen()) state_->FullGc();
+}
+
+void LuaHost::Close() {
+    if (!state_) return;
+    state_->Close();
+    // A close requested from inside Lua finishes when the call returns;
+    // the loop must not call into it meanwhile.
+    if (loop_) loop_->Stop();
+}
+
+void LuaHost::BindLuaInfo() {
+    if (!IsOpen()) return;
+    SetManagerGlobals(*state_, false);
+}
+
+void LuaHost::UnbindLuaInfo() {
+    if (!IsOpen()) return;
+    SetManagerGlobals(*state_, true);
+}
+
+std::optional<std::string> LuaHost::ReadScript(std::string_view name) const {
+    const std::string path = ScriptPath(name);
+    if (!engine::IsSafeRelativePath(path)) {
+        engine::LogError("Lua script name \"" + std::string(name) + "\" is not a relative path");
+        return std::nullopt;
+    }
+    if (LooseScriptsAllowed()) {
+        const std::string loose = VeltoEngine::LuaConst::luaResDir() + "/" + path;
+        std::string text;
+        if (engine::FileExists(loose) && engine::ReadAllText(loose, text)) return text;
+    }
+    ResourceManager* rm = ResourceManager::Instance();
+    if (!rm) return std::nullopt;
+    return rm->GetLuaScriptFileData("Lua/" + path);
 }

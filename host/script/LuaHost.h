@@ -1,15 +1,83 @@
 #pragma once
-// The Lua environment of the game scripts: one state for the whole run.
+// The Lua environment of the game scripts: one state for the whole run. It
+// publishes the managers as "g_" globals, answers script requests (the
+// writable "Lua/" folder when allowed, then the script container), runs
+// "GameLogic/Main.lua" and its "Main", and calls Lua functions by global
+// name for the host. Host code outside the script folder sees no Lua headers.
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "host/core/StageAllSceneSingleton.h"
 #include "host/script/ScriptArg.h"
 
+struct lua_State;
+namespace lua {
+class State;
+class FrameLoop;
+}  // namespace lua
+
 class LuaHost : public VeltoEngine::StageAllSceneSingleton<LuaHost> {
 public:
-    // Looks up the global function `name` and calls it with the values. A
-    // missing function is logged and nothing else happens; so is a call
-    // made while no state is open.
-    static void CallByName(std::string_view name, const std::vector<ScriptArg>& args = {});
+    static constexpr const char* kMainScript = "GameLogic/Main.lua";
+
+    LuaHost();
+    ~LuaHost() override;
+
+    // The state with the standard libraries, every bound class, the script
+    // loader and the frame support.
+    void OnInit() override;
+    // Full collection, loop stopped, state closed.
+    void OnTerminate() override;
+
+    // Runs the main script, calls its "Main" and starts the per-frame Lua
+    // loop. False when the script is missing or fails, or "Main" is missing
+    // or fails; the reason (naming the script) is in StartError and the log.
+    bool StartScripts();
+    bool Started() const { return started_; }
+    const std::string& StartError() const { return startError_; }
+
+    // Calls the global function `name` with the values. A missing function
+    // is logged and nothing else happens; so is a call while no state is open.
+    static void CallByName(std::string_view name, std::span<const ScriptArg> args);
+    static void CallByName(std::string_view name, std::initializer_list<ScriptArg> args = {}) {
+        CallByName(name, std::span<const ScriptArg>(args.begin(), args.size()));
+    }
+
+    // The state (none once closed), for setting globals.
+    lua::State* GetState() const;
+    lua_State* L() const;
+    lua::FrameLoop* GetFrameLoop() const { return loop_.get(); }
+
+    // Runs a script by name through the loader; false (logged) on failure.
+    bool DoFile(std::string_view name);
+    void LuaGC();
+    // Closes the state; from inside Lua once the outermost call has returned.
+    void Close();
+    bool IsOpen() const;
+
+    // The "g_" globals, in their order; Unbind sets them to nil.
+    void BindLuaInfo();
+    void UnbindLuaInfo();
+
+    // The bytes of a script as the loader finds them, or none.
+    std::optional<std::string> ReadScript(std::string_view name) const;
+
+    // Whether scripts in the writable "Lua/" folder, outside the verified
+    // content, may override the container: in a debug build, or when the
+    // application allows it (a developer's setting).
+    static bool LooseScriptsAllowed();
+    static void SetLooseScriptsAllowed(bool allowed) { looseScriptsSetting_ = allowed; }
+
+private:
+    void InstallFrameSupport();
+
+    std::unique_ptr<lua::State> state_;
+    std::unique_ptr<lua::FrameLoop> loop_;
+    bool started_ = false;
+    std::string startError_;
+    inline static bool looseScriptsSetting_ = false;
 };

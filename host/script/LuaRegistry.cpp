@@ -28,6 +28,9 @@ void lua::glue::RegisterEngineTypes(lua_State* L) {
 }
 
 void RegisterLuaClasses(lua_State* L) {
+    // The engine classes with their members first; the bare forms then
+    // find them registered.
+    RegisterEngineLua(L);
     lua::glue::RegisterEngineTypes(L);
     RegisterMessengerLua(L);
     RegisterConstTableLua(L);
@@ -45,4 +48,7 @@ void RegisterLuaClasses(lua_State* L) {
     RegisterLayerManagerLua(L);
     RegisterDownloadServiceLua(L);
     RegisterGameManagerLua(L);
+    RegisterLuaHostLua(L);
+    RegisterScenesManagerLua(L);
+    RegisterPendingManagersLua(L);
 }

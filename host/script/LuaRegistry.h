@@ -25,3 +25,7 @@ void RegisterUIManagerLua(lua_State* L);          // host/scenes (with ImageNode
 void RegisterLayerManagerLua(lua_State* L);       // host/scenes
 void RegisterDownloadServiceLua(lua_State* L);    // host/update
 void RegisterGameManagerLua(lua_State* L);        // host/core
+void RegisterEngineLua(lua_State* L);             // host/script: scene objects, components, Time, basic controls
+void RegisterLuaHostLua(lua_State* L);            // host/script: LuaHost, LuaBridge, print
+void RegisterScenesManagerLua(lua_State* L);      // host/scenes: SceneID, SceneBase, MainScene, SceneLuaBridge
+void RegisterPendingManagersLua(lua_State* L);    // host/script: managers with no glue of their own yet

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BootFixture.h"
+#include "host/script/LuaScripts.h"
 #include "engine/files/Files.h"
 #include "engine/http/Http.h"
 #include "host/update/UpdateServer.h"
@@ -49,7 +50,9 @@ struct WithServer {
 };
 
 struct InitializeTest : ::testing::Test, WithServer, velto_test::BootFixture {
-    InitializeTest() : BootFixture(velto_test::Assets{{"velto.bytes", kPackagedManifest}}) {
+    InitializeTest()
+        : BootFixture(velto_test::Assets{{"velto.bytes", kPackagedManifest},
+                                         {"scripts.xab", velto_test::MinimalScriptsBundle()}}) {
         Initialize::SetPresenter(presenter);
         Initialize::RegisterScene(world);
         ConstTable::serverUrls = server.Base();
@@ -399,7 +402,9 @@ TEST_F(InitializeTest, LocalUpdateDropsDownloadedCopiesBeforeThePackagedManifest
     device.resourceVersion = 3;
     device.files = {{"data.xab", "downloaded earlier"}, {"ui.xab", "not from the server"}};
     served.resourceVersion = 4;
-    storage.WritePackage(velto_test::PackageAssets(packaged));
+    velto_test::Assets assets = velto_test::PackageAssets(packaged);
+    assets.try_emplace("scripts.xab", velto_test::MinimalScriptsBundle());
+    storage.WritePackage(assets);
     server.Publish(served);
     VeltoEngine::AbVersion local(velto_test::ToBytes(velto_test::PackageAssets(device).at("velto.bytes")));
     local.fileMD5DataList.Find("data.xab")->downloaded = 1;

@@ -21,7 +21,7 @@ ContentSet OldSet() {
     ContentSet s;
     s.resourceVersion = 1;
     s.files = {{"data.xab", SampleContent(20000, 1)},
-               {"scripts.xab", SampleContent(30000, 2)},
+               {"scripts.xab", MinimalScriptsBundle()},  // the start-up runs its Main
                {"ui/main.xab", SampleContent(40000, 3)}};
     return s;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "UpdateServer.h"
+#include "host/script/LuaScripts.h"
 #include "engine/http/Http.h"
 #include "host/core/BootFixture.h"
 #include "host/core/GameManager.h"
@@ -63,7 +64,10 @@ protected:
 
     // The package holds `package`; the server publishes `published`.
     void SetUpDevice(const ContentSet& package) {
-        fx = std::make_unique<BootFixture>(PackageAssets(package));
+        Assets assets = PackageAssets(package);
+        // The start-up ends by running the main script.
+        assets.try_emplace("scripts.xab", MinimalScriptsBundle());
+        fx = std::make_unique<BootFixture>(assets);
         VeltoEngine::ConstTable::serverUrls = server.Base();
         Initialize::SetPresenter(dialogs);
         Initialize::RegisterScene(fx->world);

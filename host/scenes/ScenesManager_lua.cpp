@@ -1,0 +1,68 @@
+// Scene management as scripts see it: the scene ids, the controllers, the
+// game scene's bridge and the scene manager.
+#include <string>
+
+#include "host/scenes/MainScene.h"
+#include "host/scenes/SceneBase.h"
+#include "host/scenes/SceneLuaBridge.h"
+#include "host/scenes/ScenesManager.h"
+#include "host/script/LuaGlue.h"
+#include "host/script/LuaRegistry.h"
+#include "host/script/LuaHost.h"
+#include "host/script/lua/Lua.h"
+
+void RegisterScenesManagerLua(lua_State* L) {
+    lua::Enum<SceneID>(L, "SceneID")
+        .Value("NULL", SceneID::NULL_)
+        .Value("Initialize", SceneID::Initialize)
+        .Value("Main", SceneID::Main);
+
+    lua::Class<SceneBase, engine::Component>(L, "SceneBase")
+        .Static("ClearCacheScene", &SceneBase::ClearCacheScene)
+        .Static("DontDestroyOnLoad", [](engine::GameObject* obj) { SceneBase::DontDestroyOnLoad(obj); })
+        .Method("DontDestroyOnLoad", [](SceneBase& s) { s.DontDestroyOnLoad(); })
+        .Method("Init", &SceneBase::Init)
+        .Method("GetSceneLuaBridge", &SceneBase::GetSceneLuaBridge)
+        .Method("LoadScene", &SceneBase::LoadScene)
+        .Method("Unload", &SceneBase::Unload)
+        .Method("OnDelete", &SceneBase::OnDelete)
+        .Method("SetActive", &SceneBase::SetActive)
+        .Method("IsInSelectedState", &SceneBase::IsInSelectedState)
+        .Method("SetVisible", &SceneBase::SetVisible)
+        .Method("AfterSceneLoad", &SceneBase::AfterSceneLoad)
+        .Method("Run", &SceneBase::Run)
+        .Method("FixedRun", &SceneBase::FixedRun)
+        .Property("ID", &SceneBase::ID, &SceneBase::SetID)
+        .Property("SceneCameraControl", [](SceneBase& s) { return s.SceneCameraControl.get(); })
+        .Property("LoadSync", &SceneBase::LoadSync, &SceneBase::SetLoadSync)
+        .Property("AllSceneDataLoaded", &SceneBase::AllSceneDataLoaded)
+        .Property("ClassName", &SceneBase::ClassName);
+    lua::Class<MainScene, SceneBase>(L, "MainScene");
+
+    lua::Class<SceneLuaBridge, LuaBridge>(L, "SceneLuaBridge")
+        .Method("Invoke",
+                [](SceneLuaBridge& self, const std::string& name, lua::StackArgs values) {
+                    LuaHost* host = LuaHost::Instance();
+                    if (lua::State* state = host ? host->GetState() : nullptr)
+                        state->Call("SceneLuaBridgeCall", self.SceneClassName(), name, values);
+                })
+        .Property("Scene", &SceneLuaBridge::Scene, &SceneLuaBridge::SetScene);
+
+    lua::glue::Manager<ScenesManager>(L, "ScenesManager")
+        .Method("SetNextScene", &ScenesManager::SetNextScene)
+        .Method("ShowScene", &ScenesManager::ShowScene)
+        .Method("RecoverPreScene", &ScenesManager::RecoverPreScene)
+        .Method("ReloadScene", &ScenesManager::ReloadScene)
+        .Method("GetScene", &ScenesManager::GetScene)
+        .Method("UpdateLoadingState", &ScenesManager::UpdateLoadingState)
+        .Method("GetLoadingProcess", &ScenesManager::GetLoadingProcess)
+        .Method("RemoveUnuseScenes", &ScenesManager::RemoveUnuseScenes)
+        .Property("CurrSceneID", &ScenesManager::CurrSceneID, &ScenesManager::SetCurrSceneID)
+        .Property("LastSceneID", &ScenesManager::LastSceneID)
+        .Property("NextSceneID", &ScenesManager::NextSceneID)
+        .Property("CurrentScene", &ScenesManager::CurrentScene, &ScenesManager::SetCurrentScene)
+        .Property("LoadingOver", &ScenesManager::LoadingOver, &ScenesManager::SetLoadingOver)
+        .Property("SpecailCameraPath", [](ScenesManager& m) { return m.SpecailCameraPath(); },
+                  &ScenesManager::SetSpecailCameraPath)
+        .Field("BattleSceneMapName", &ScenesManager::BattleSceneMapName);
+}

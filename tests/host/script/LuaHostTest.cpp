@@ -1,0 +1,154 @@
+#include "host/script/LuaHost.h"
+
+#include <gtest/gtest.h>
+
+#include "LuaHostFixture.h"
+#include "TempDir.h"
+#include "host/core/ScriptCalls.h"
+#include "host/script/LuaBridge.h"
+
+namespace {
+
+using velto_test::LuaHostFixture;
+using velto_test::Scripts;
+using velto_test::TempDir;
+
+const Scripts kGame = {
+    {"Lua/GameLogic/Main.lua",
+     "local Util = require('GameLogic.Util')\n"
+     "started = 0\n"
+     "function Main() started = started + 1; from = Util.where end\n"},
+    {"Lua/GameLogic/Util.lua", "return { where = 'container' }"},
+};
+
+struct LuaHostTest : ::testing::Test, LuaHostFixture {
+    LuaHostTest() : LuaHostFixture(kGame) {}
+    void WriteLoose(const std::string& rel, const std::string& text) {
+        TempDir::Write(VeltoEngine::LuaConst::luaResDir() + "/" + rel, text);
+    }
+};
+
+TEST_F(LuaHostTest, StartRunsTheMainScriptAndMainOnce) {
+    ASSERT_TRUE(host().StartScripts());
+    EXPECT_TRUE(host().Started());
+    EXPECT_EQ(Eval<int>("started"), 1);
+    EXPECT_EQ(Eval<std::string>("from"), "container");
+    EXPECT_TRUE(host().StartScripts());
+    EXPECT_EQ(Eval<int>("started"), 1);
+}
+
+// The writable "Lua/" folder goes first, but only when loose scripts are
+// allowed: no manifest digest covers it.
+TEST_F(LuaHostTest, LooseScriptsOverrideTheContainerOnlyWhenAllowed) {
+    WriteLoose("GameLogic/Util.lua", "return { where = 'loose' }");
+    LuaHost::SetLooseScriptsAllowed(false);
+    if (!LuaHost::LooseScriptsAllowed()) {  // a release build
+        EXPECT_EQ(Eval<std::string>("require('GameLogic.Util').where"), "container");
+        Lua("package.loaded['GameLogic.Util'] = nil");
+    }
+    LuaHost::SetLooseScriptsAllowed(true);
+    EXPECT_EQ(Eval<std::string>("require('GameLogic.Util').where"), "loose");
+    // Names and paths reach the same script; the ".lua" may be left out.
+    EXPECT_EQ(host().ReadScript("GameLogic/Util.lua"), host().ReadScript("GameLogic.Util"));
+}
+
+TEST_F(LuaHostTest, ScriptNamesThatLeaveTheScriptRootsAreRefused) {
+    LuaHost::SetLooseScriptsAllowed(true);
+    TempDir::Write(storage.DataFile("secret.lua"), "return 'secret'");
+    for (const char* name : {"/etc/passwd", "../secret", "../../secret.lua", "GameLogic/../../secret"}) {
+        EXPECT_FALSE(host().ReadScript(name).has_value()) << name;
+    }
+    EXPECT_FALSE(host().DoFile("../../secret.lua"));
+}
+
+// A module that is not in the verified content is not looked for in the
+// working folder or the system's Lua folders either.
+TEST_F(LuaHostTest, RequireSearchesNoFileSystemPaths) {
+    EXPECT_EQ(Eval<std::string>("package.path"), "");
+    EXPECT_EQ(Eval<std::string>("package.cpath"), "");
+    EXPECT_EQ(Eval<bool>("not pcall(require, 'NoSuchModule')"), true);
+}
+
+TEST_F(LuaHostTest, CallByNameOfAMissingFunctionIsLoggedAndIgnored) {
+    log.Clear();
+    LuaHost::CallByName("NoSuchFunction", {1, "two"});
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "NoSuchFunction not found"));
+    Lua("function Echo(a, b, c, d) echoed = tostring(a) .. '|' .. b .. '|' .. tostring(c) .. '|' .. tostring(d) end");
+    LuaHost::CallByName("Echo", {7, "x", true, nullptr});
+    EXPECT_EQ(Eval<std::string>("echoed"), "7|x|true|nil");
+}
+
+TEST_F(LuaHostTest, ErrorsInLuaAreLoggedWithTracebackAndTheHostGoesOn) {
+    Lua("function Fails() local t = nil; return t.x end");
+    log.Clear();
+    LuaHost::CallByName("Fails");
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "stack traceback"));
+    EXPECT_TRUE(log.Contains("attempt to index"));
+    // A host error inside a host operation reaches Lua as a Lua error.
+    EXPECT_EQ(Eval<bool>("not pcall(function() GameObject.Create('x', nil):AddComponent('NoSuchType') end)"), true);
+    EXPECT_EQ(Eval<bool>("select(2, pcall(function() GameObject.Create('x', nil):AddComponent('NoSuchType') end))"
+                         ":find('NoSuchType') ~= nil"),
+              true);
+}
+
+TEST_F(LuaHostTest, SettingsCallsReachLuaWithTheirValues) {
+    Lua("function OnSettingChange(k, v) changed = k .. '=' .. tostring(v) end function OnSettingLoad() loaded = true end");
+    VeltoEngine::ScriptCalls::CallByName("OnSettingLoad");
+    VeltoEngine::ScriptCalls::CallByName("OnSettingChange", {VeltoEngine::Value(std::string("Music")), VeltoEngine::Value(0.5f)});
+    EXPECT_TRUE(Eval<bool>("loaded"));
+    EXPECT_EQ(Eval<std::string>("changed"), "Music=0.5");
+}
+
+TEST_F(LuaHostTest, FrameTasksAndTheFrameLoopRunAfterStart) {
+    ASSERT_TRUE(host().StartScripts());
+    Lua("steps = {} "
+        "StartCoroutine(function() steps[#steps+1] = 'a'; WaitForFrames(2); steps[#steps+1] = 'b'; "
+        "WaitForSeconds(0.5); steps[#steps+1] = 'c' end) "
+        "frames = 0 g_FrameLoop:AddUpdate(function(dt) frames = frames + 1 end)");
+    Step(0.1, 2);
+    EXPECT_EQ(Eval<std::string>("table.concat(steps)"), "ab");
+    Step(0.1, 5);
+    EXPECT_EQ(Eval<std::string>("table.concat(steps)"), "abc");
+    EXPECT_EQ(Eval<int>("frames"), 7);
+    // An error inside a coroutine ends it, with its traceback in the log.
+    log.Clear();
+    Lua("StartCoroutine(function() WaitForFrames(1); error('inside') end)");
+    Step(0.1);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "inside"));
+}
+
+// Lua cannot close the state under itself: the close waits for the call
+// to return; references held by host objects then do nothing.
+TEST_F(LuaHostTest, CloseFromLuaIsDeferredAndLeftReferencesAreHarmless) {
+    auto* bridge = world.CreateObject("panel")->AddComponent<LuaBridge>();
+    Lua("hits = 0 function Hit() hits = hits + 1 end");
+    lua::Function hit = *state().GetGlobal<lua::Function>("Hit");
+    bridge->DelayCall(0.1f, [hit] { hit(); });
+    Lua("LuaHost.Instance():Close() after = 'still running'");
+    EXPECT_FALSE(host().IsOpen());
+    Step(0.2, 2);  // the delayed call runs into a closed state
+    EXPECT_EQ(bridge->DelayCallCount(), 0u);
+    LuaHost::CallByName("Hit");  // logged, no state
+    EXPECT_FALSE(hit());
+}
+
+struct LuaHostStartTest : ::testing::TestWithParam<std::pair<const char*, Scripts>> {};
+
+TEST_P(LuaHostStartTest, AFailingStartIsReportedWithTheScriptName) {
+    LuaHostFixture f(GetParam().second);
+    EXPECT_FALSE(f.host().StartScripts());
+    EXPECT_FALSE(f.host().Started());
+    EXPECT_NE(f.host().StartError().find("GameLogic/Main.lua"), std::string::npos) << f.host().StartError();
+    EXPECT_TRUE(f.log.Contains(engine::LogLevel::Error, "Main")) << GetParam().first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LuaHostStartTest,
+    ::testing::Values(std::pair<const char*, Scripts>{"no main script", {}},
+                      std::pair<const char*, Scripts>{"syntax error", {{"Lua/GameLogic/Main.lua", "function Main("}}},
+                      std::pair<const char*, Scripts>{"error at load", {{"Lua/GameLogic/Main.lua", "error('at load')"}}},
+                      std::pair<const char*, Scripts>{"no Main", {{"Lua/GameLogic/Main.lua", "x = 1"}}},
+                      std::pair<const char*, Scripts>{"Main fails",
+                                                      {{"Lua/GameLogic/Main.lua", "function Main() error('in main') end"}}}));
+
+}  // namespace
