@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "engine/bundle/JsonLimits.h"
 #include "engine/files/SafePath.h"
 
 namespace engine {
@@ -61,8 +62,8 @@ bool BuildEdges(const std::vector<BundleManifest::Entry>& bundles,
 
 std::shared_ptr<BundleManifest> BundleManifest::Parse(const std::string& name, std::string_view text,
                                                       std::string* error) {
-    auto json = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object() || !json.contains("bundles") || !json["bundles"].is_array()) {
+    nlohmann::json json;
+    if (!ParseJsonLimited(text, json) || !json.is_object() || !json.contains("bundles") || !json["bundles"].is_array()) {
         Fail(error, "dependency manifest is not a JSON object with a \"bundles\" list");
         return nullptr;
     }

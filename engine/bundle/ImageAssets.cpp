@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/bundle/JsonGlm.h"
+#include "engine/bundle/JsonLimits.h"
 
 namespace engine {
 
@@ -34,12 +35,13 @@ Bitmap BitmapFromTexture(const Texture& texture) {
 }
 
 bool SpriteInfo::Parse(std::string_view text, SpriteInfo& out, std::string* error) {
-    auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    nlohmann::json j;
+    const bool parsed = ParseJsonLimited(text, j);
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
     };
-    if (j.is_discarded() || !j.is_object()) return fail("sprite is not a JSON object");
+    if (!parsed || !j.is_object()) return fail("sprite is not a JSON object");
     if (!j.contains("texture") || !j["texture"].is_string()) return fail("sprite names no texture");
     SpriteInfo s;
     try {

@@ -4,6 +4,7 @@
 
 #include "engine/bundle/ComponentRegistry.h"
 #include "engine/bundle/JsonGlm.h"
+#include "engine/bundle/JsonLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -249,8 +250,9 @@ Json TemplateToJson(const TemplateNode& n) {
 }
 
 bool CompileTemplate(std::string_view text, std::string& compiled, std::string* error) {
-    auto json = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded()) return Fail(error, "template is not valid JSON");
+    Json json;
+    std::string why;
+    if (!ParseJsonLimited(text, json, &why)) return Fail(error, "template is " + why);
     TemplateNode n;
     if (!ParseTemplate(json, n, error)) return false;
     auto cbor = Json::to_cbor(TemplateToJson(n));
@@ -259,14 +261,15 @@ bool CompileTemplate(std::string_view text, std::string& compiled, std::string* 
 }
 
 bool LoadCompiledTemplate(std::string_view compiled, TemplateNode& out, std::string* error) {
-    auto json = Json::from_cbor(compiled.begin(), compiled.end(), true, false);
-    if (json.is_discarded()) return Fail(error, "compiled template is corrupt");
+    Json json;
+    std::string why;
+    if (!ParseCborLimited(compiled, json, &why)) return Fail(error, "compiled template is corrupt: " + why);
     return ParseTemplate(json, out, error);
 }
 
 bool CompileScene(std::string_view text, std::string& compiled, std::string* error) {
-    auto json = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object() || !json.contains("roots") || !json["roots"].is_array())
+    Json json;
+    if (!ParseJsonLimited(text, json) || !json.is_object() || !json.contains("roots") || !json["roots"].is_array())
         return Fail(error, "scene is not a JSON object with a \"roots\" list");
     Json roots = Json::array();
     for (auto& r : json["roots"]) {
@@ -280,8 +283,8 @@ bool CompileScene(std::string_view text, std::string& compiled, std::string* err
 }
 
 bool LoadCompiledScene(std::string_view compiled, std::vector<TemplateNode>& roots, std::string* error) {
-    auto json = Json::from_cbor(compiled.begin(), compiled.end(), true, false);
-    if (json.is_discarded() || !json.is_object() || !json.contains("roots") || !json["roots"].is_array())
+    Json json;
+    if (!ParseCborLimited(compiled, json) || !json.is_object() || !json.contains("roots") || !json["roots"].is_array())
         return Fail(error, "compiled scene is corrupt");
     std::vector<TemplateNode> out;
     for (auto& r : json["roots"]) {

@@ -154,6 +154,17 @@ TEST_F(ObjectTemplateTest, MalformedTemplatesAreRefused) {
     engine::TemplateNode n;
     std::string error;
     EXPECT_FALSE(engine::LoadCompiledTemplate("\xff\x00garbage", n, &error));
+    // A CBOR array claiming an absurd length (the reader throws even when
+    // told not to) and values nested past any use.
+    EXPECT_FALSE(engine::LoadCompiledTemplate(std::string("\x9b\x22\x22\x1c\x00\xe7\x1c\x00\x00\xe7", 10), n, &error));
+    std::vector<engine::TemplateNode> roots;
+    EXPECT_FALSE(engine::LoadCompiledScene(std::string("\x9b\x22\x22\x1c\x00\xe7\x1c\x00\x00\xe7", 10), roots, &error));
+    const std::string deepField =
+        R"({"components": [{"type": "Spinner", "label": )" + std::string(5000, '[') + std::string(5000, ']') + "}]}";
+    std::string compiled;
+    EXPECT_FALSE(engine::CompileTemplate(deepField, compiled, &error));
+    EXPECT_NE(error.find("nested deeper"), std::string::npos) << error;
+    EXPECT_FALSE(engine::LoadCompiledTemplate(std::string(100000, '\x81'), n, &error));  // [[[[...
 }
 
 TEST_F(ObjectTemplateTest, SceneFilesMakeTheirRoots) {
