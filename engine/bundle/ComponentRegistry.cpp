@@ -1,13 +1,6 @@
 #include "engine/bundle/ComponentRegistry.h"
 
 namespace engine {
-namespace {
-ComponentRegistry::AssetResolver& Resolver() {
-    static ComponentRegistry::AssetResolver r;
-    return r;
-}
-}  // namespace
-
 const ComponentRegistry::FieldInfo* ComponentRegistry::TypeInfo::FindField(std::string_view field) const {
     for (auto& f : fields)
         if (f.name == field) return &f;
@@ -42,13 +35,6 @@ const ComponentRegistry::TypeInfo* ComponentRegistry::Find(std::string_view name
 const ComponentRegistry::TypeInfo* ComponentRegistry::FindFor(const Component& c) const {
     auto it = byType_.find(std::type_index(typeid(c)));
     return it == byType_.end() ? nullptr : it->second;
-}
-
-void ComponentRegistry::SetAssetResolver(AssetResolver resolver) { Resolver() = std::move(resolver); }
-
-std::shared_ptr<Asset> ComponentRegistry::ResolveAsset(const std::string& path, AssetKind kind) {
-    auto& r = Resolver();
-    return r ? r(path, kind) : nullptr;
 }
 
 }  // namespace engine

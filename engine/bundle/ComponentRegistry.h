@@ -119,12 +119,6 @@ public:
     // The registration of the component's own (most derived) type, or none.
     const TypeInfo* FindFor(const Component& c) const;
 
-    // How templates reach assets of other bundles (sprites, materials) by
-    // content path; the host installs it. None when no resolver is set.
-    using AssetResolver = std::function<std::shared_ptr<Asset>(const std::string& path, AssetKind kind)>;
-    static void SetAssetResolver(AssetResolver resolver);
-    static std::shared_ptr<Asset> ResolveAsset(const std::string& path, AssetKind kind);
-
 private:
     TypeInfo* Add(const std::string& name, std::type_index type);
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;

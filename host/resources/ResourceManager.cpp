@@ -301,11 +301,16 @@ engine::GameObject* ResourceManager::LoadGameObject(const std::string& path, con
                                                     const glm::quat& rotation) {
     _TempAssetbundle.reset();
     engine::GameObject* obj = nullptr;
-    if (auto tpl = LoadAsset<engine::GameObjectTemplate>(path, true)) obj = tpl->Instantiate(engine::CurrentWorld());
+    BundleRecord served;
+    if (auto tpl = LoadAsset<engine::GameObjectTemplate>(path, true)) {
+        // Taken before instantiating: fields that load sprites move _TempAssetbundle on.
+        served = _TempAssetbundle;
+        obj = tpl->Instantiate(engine::CurrentWorld());
+    }
     if (obj) {
         const std::string& name = obj->name();
         if (name.find("(Clone)") != std::string::npos && name.size() >= 7) obj->SetName(name.substr(0, name.size() - 7));
-        if (_TempAssetbundle) _TempAssetbundle->AddRelatedGameObjects(obj);
+        if (served) served->AddRelatedGameObjects(obj);
     }
     if (StartsWith(path, "2D/Gui") || StartsWith(path, "Initialize")) {
         if (!obj) {
@@ -449,11 +454,13 @@ engine::Task ResourceManager::FetchPicture(std::string url, std::string fileName
         if (auto* img = image.get()) img->SetTexture(std::move(texture));
         co_return;
     }
-    const std::shared_ptr<engine::Texture> before = image ? image->texture() : nullptr;
+    // By id, so the request does not keep the old texture alive.
+    auto textureId = [](engine::RawImage* i) { return i && i->texture() ? i->texture()->id() : 0; };
+    const uint64_t before = textureId(image.get());
     engine::HttpResponse reply = co_await engine::Http().Get(url);
     engine::RawImage* img = image.get();
     // Gone, or given another picture since: this reply is stale.
-    if (!img || !IsCurrentPictureToken(img, token) || img->texture() != before) co_return;
+    if (!img || !IsCurrentPictureToken(img, token) || textureId(img) != before) co_return;
     if (!reply.Ok()) {
         DebugInfo::Log("picture " + url + " not fetched: " +
                            (reply.error.empty() ? "status " + std::to_string(reply.status) : reply.error),

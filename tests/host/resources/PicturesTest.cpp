@@ -115,6 +115,9 @@ TEST_F(PicturesTest, TheLayoutTableFillsAPanelHandedOutByTheUiPool) {
     // A sprite the template carries stays.
     EXPECT_EQ(panel->Find("Keep")->GetComponent<engine::Image>()->sprite(), rm().LoadSprite("common/keep"));
     EXPECT_FALSE(fx.log.Contains("No/Such/Node"));
+    // The pool's template keeps its own bundle in use, not the atlas its sprites came from.
+    EXPECT_TRUE(rm().GetAssetBundleData("uilayout.xab")->_GameObjects);
+    EXPECT_FALSE(rm().GetAssetBundleData("uiatlas/common.xab")->_GameObjects);
 }
 
 TEST_F(PicturesTest, AFetchedPictureIsShownCachedAndNotFetchedAgain) {
