@@ -47,6 +47,7 @@ void RegisterLuaClasses(lua_State* L) {
     RegisterUIManagerLua(L);
     RegisterLayerManagerLua(L);
     RegisterDownloadServiceLua(L);
+    RegisterDownManagerLua(L);
     RegisterGameManagerLua(L);
     RegisterLuaHostLua(L);
     RegisterScenesManagerLua(L);

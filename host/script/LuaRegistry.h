@@ -24,6 +24,7 @@ void RegisterMemoryDataManagerLua(lua_State* L);  // host/resources
 void RegisterUIManagerLua(lua_State* L);          // host/scenes (with ImageNode)
 void RegisterLayerManagerLua(lua_State* L);       // host/scenes
 void RegisterDownloadServiceLua(lua_State* L);    // host/update
+void RegisterDownManagerLua(lua_State* L);        // host/update
 void RegisterGameManagerLua(lua_State* L);        // host/core
 void RegisterEngineLua(lua_State* L);             // host/script: scene objects, components, Time, basic controls
 void RegisterLuaHostLua(lua_State* L);            // host/script: LuaHost, LuaBridge, print
