@@ -8,7 +8,6 @@
 #include "host/script/LuaRegistry.h"
 #include "host/script/SchedulerManager.h"
 #include "host/ui/NoticeManager.h"
-#include "host/update/DownManager.h"
 
 void RegisterPendingManagersLua(lua_State* L) {
     lua::glue::Manager<SoundManager>(L, "SoundManager");
@@ -16,5 +15,4 @@ void RegisterPendingManagersLua(lua_State* L) {
     lua::glue::Manager<VideoManager>(L, "VideoManager");
     lua::glue::Manager<SchedulerManager>(L, "SchedulerManager");
     lua::glue::Manager<GlideManager>(L, "GlideManager");
-    lua::glue::Manager<DownManager>(L, "DownManager");
 }
