@@ -1,7 +1,6 @@
 #include "host/resources/ResourceManager.h"
 
 #include <algorithm>
-#include <set>
 
 #include "engine/bundle/AssetBundle.h"
 #include "engine/bundle/BundleManifest.h"
@@ -11,13 +10,13 @@
 #include "engine/core/Engine.h"
 #include "engine/files/AtomicFile.h"
 #include "engine/files/Files.h"
+#include "engine/files/SafePath.h"
+#include "engine/files/Storage.h"
 #include "engine/http/HttpClient.h"
 #include "engine/platform/Platform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
-#include "engine/files/SafePath.h"
-#include "engine/files/Storage.h"
 #include "host/core/ConstTable.h"
 #include "host/core/Messenger.h"
 #include "host/net/HelperTool.h"
@@ -92,10 +91,11 @@ std::string ResourceManager::GetBundlePath(const std::string& path, std::string&
     return FolderBundle(path);
 }
 
-bool ResourceManager::IsSharedResources(const std::string& path) const {
+bool ResourceManager::IsSharedResources(const std::string& anyPath) const {
+    const std::string path = ToLowerPath(anyPath);
     if (path.find("common/") != std::string::npos) return true;
     for (auto& s : SharedResources)
-        if (path.find(s) != std::string::npos) return true;
+        if (path.find(ToLowerPath(s)) != std::string::npos) return true;
     return false;
 }
 
@@ -182,7 +182,7 @@ void ResourceManager::LoadAssetBundleDependency() {
 }
 
 const std::vector<std::string>* ResourceManager::GetAssetBundleDependency(const std::string& bundlePath) const {
-    auto it = _DependencyABManifest.find(bundlePath);
+    auto it = _DependencyABManifest.find(ToLowerPath(bundlePath));
     return it == _DependencyABManifest.end() ? nullptr : &it->second;
 }
 

@@ -70,6 +70,7 @@ TEST_F(ResourceManagerTest, SharedBundles) {
     EXPECT_FALSE(rm().IsSharedResources("uiatlas/common.xab"));  // the bundle path has no "common/"
     EXPECT_TRUE(rm().IsSharedResources("data/config.xab"));
     EXPECT_TRUE(rm().IsSharedResources("uilayout.xab"));
+    EXPECT_TRUE(rm().IsSharedResources("Common/Fonts.xab"));
     EXPECT_FALSE(rm().IsSharedResources("data/datatable.xab"));
     EXPECT_FALSE(rm().IsSharedResources("prefabs/scene.xab"));
 }
