@@ -1,7 +1,9 @@
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "host/core/ConstTable.h"
 #include "host/platform/AndroidAPI.h"
 #include "host/resources/ResourceManager.h"
 #include "host/script/LuaGlue.h"
@@ -10,6 +12,7 @@
 using lua::glue::AsMember;
 using lua::glue::Started;
 using VeltoEngine::AssetBundleData;
+using VeltoEngine::ConstTable;
 
 namespace {
 
@@ -75,6 +78,12 @@ void RegisterResourceManagerLua(lua_State* L) {
         .Method("GetLuaScriptFileData", &RM::GetLuaScriptFileData)
         // The global configuration and the running channel's entries in it.
         .Field("Config", &RM::Config)
+        // The configuration file's bytes; false (record untouched) when they are not one.
+        .Method("LoadConfig",
+                [](RM& self, const std::string& bytes) {
+                    return self.Config.LoadConfig(std::string_view(bytes),
+                                                  ConstTable::VersionFilePath() + ConstTable::VersionFile);
+                })
         .Method("getCurrentAndroidPlatform",
                 [](const RM& self) { return self.Config.getCurrentAndroidPlatform(AndroidAPI::GetPlatform()); })
         .Method("getCurrentConfigs",

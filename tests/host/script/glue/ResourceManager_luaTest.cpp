@@ -123,6 +123,12 @@ TEST_F(ResourceManagerLuaTest, TheConfigurationReadsAsACopy) {
     EXPECT_EQ(Eval<std::string>("g_ResourcesManager:getCurrentConfigs(false, 'admob').id"), "app-1");
     EXPECT_EQ(Eval<std::string>("tostring(g_ResourcesManager:getCurrentConfigs(true, 'admob'))"), "nil");
     EXPECT_EQ(Eval<std::string>("VeltoEngine.AndroidPlatform.New('a', 'b', 'c').adsInfo"), "c");
+
+    Run("ok = g_ResourcesManager:LoadConfig('<c><DownloadAndroid BaseUrl=\"http://cdn/\" ServerVersionFileURL=\"http://v/\"/></c>')");
+    EXPECT_TRUE(Eval<bool>("ok"));
+    EXPECT_EQ(config.ServerVersionFileURL, "http://v/platforms/google/velto.bytes");
+    EXPECT_FALSE(Eval<bool>("g_ResourcesManager:LoadConfig('not xml')"));
+    EXPECT_EQ(config.BaseHttpURL, "http://cdn/");
 }
 
 TEST_F(ResourceManagerLuaTest, PicturesFromTheCacheAndTheAtlas) {

@@ -61,7 +61,8 @@ TEST_F(SystemSettingsLuaTest, ScriptsReadAndWriteTypedSettings) {
 }
 
 TEST_F(SystemSettingsLuaTest, AHandleOnATerminatedStoreReadsAsDestroyed) {
-    SystemSettings::Instance()->Terminate();  // frees the store
+    Run("g_SystemSettings:Terminate()");  // frees the store
+    EXPECT_EQ(SystemSettings::Instance(), nullptr);
     EXPECT_NE(RunError("g_SystemSettings:Get('Count')").find("destroyed"), std::string::npos);
     // A new store is reached through Instance() again.
     SystemSettings::Create()->Load();
