@@ -31,7 +31,9 @@ void GameObject::PropagateActivation(bool wasActive) {
 void GameObject::DetachFromParent() {
     if (!parent_) return;
     auto& s = parent_->children_;
-    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    // From the back: pooled and freshly made children sit there.
+    auto it = std::find(s.rbegin(), s.rend(), this);
+    if (it != s.rend()) s.erase(std::next(it).base());
     parent_ = nullptr;
 }
 

@@ -124,6 +124,7 @@ private:
     bool destroyPending_ = false;
     bool destroyed_ = false;
     bool dontDestroyOnLoad_ = false;
+    size_t worldIndex_ = 0;  // slot in the world's object list
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@ World::World() = default;
 World::~World() {
     // Tear down without fixed calls: the engine sent OnApplicationQuit before.
     for (auto& o : objects_) {
+        if (!o) continue;
         for (auto& c : o->components_) c->destroyed_ = true;
         o->destroyed_ = true;
         o->children_.clear();
@@ -24,6 +25,7 @@ World::~World() {
 GameObject* World::CreateObject(std::string name, GameObject* parent) {
     auto obj = std::make_shared<GameObject>(this, std::move(name));
     GameObject* raw = obj.get();
+    raw->worldIndex_ = objects_.size();
     objects_.push_back(obj);
     if (parent && !parent->destroyed_) {
         raw->parent_ = parent;
@@ -109,7 +111,23 @@ void World::DestroyNow(GameObject* obj) {
     }
     obj->DetachFromParent();
     obj->destroyed_ = true;
-    objects_.erase(std::remove(objects_.begin(), objects_.end(), keep), objects_.end());
+    if (obj->worldIndex_ < objects_.size() && objects_[obj->worldIndex_].get() == obj) {
+        objects_[obj->worldIndex_] = nullptr;
+        ++holes_;
+    }
+}
+
+void World::Compact() {
+    if (holes_ == 0) return;
+    size_t out = 0;
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        if (!objects_[i]) continue;
+        objects_[i]->worldIndex_ = out;
+        if (out != i) objects_[out] = std::move(objects_[i]);
+        ++out;
+    }
+    objects_.resize(out);
+    holes_ = 0;
 }
 
 void World::FlushDestroyed() {
@@ -143,6 +161,7 @@ void World::FlushDestroyed() {
             if (sp && !sp->destroyed_) DestroyNow(sp.get());
         }
     }
+    Compact();
 }
 
 void World::DontDestroyOnLoad(GameObject* obj) {
@@ -158,7 +177,7 @@ GameObject* World::Find(std::string_view path) const {
     std::string_view first = path.substr(0, slash);
     std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     for (auto& o : objects_) {
-        if (o->parent_ || o->destroyed_ || o->name_ != first) continue;
+        if (!o || o->parent_ || o->destroyed_ || o->name_ != first) continue;
         if (!o->activeInHierarchy()) continue;
         GameObject* found = rest.empty() ? o.get() : o->Find(rest);
         if (found && found->activeInHierarchy()) return found;
@@ -169,7 +188,7 @@ GameObject* World::Find(std::string_view path) const {
 std::vector<GameObject*> World::Roots() const {
     std::vector<GameObject*> out;
     for (auto& o : objects_)
-        if (!o->parent_ && !o->destroyed_) out.push_back(o.get());
+        if (o && !o->parent_ && !o->destroyed_) out.push_back(o.get());
     return out;
 }
 
@@ -186,6 +205,7 @@ bool World::LoadScene(const std::string& name) {
     }
     for (auto* root : Roots())
         if (!root->dontDestroyOnLoad_) DestroyNow(root);
+    Compact();
     activeScene_ = name;
     return loader(*this, name);
 }
@@ -201,7 +221,7 @@ template <class F>
 void World::ForEachActiveComponent(F&& f) {
     auto objs = objects_;  // calls may create or destroy objects
     for (auto& o : objs) {
-        if (o->destroyed_ || !o->activeInHierarchy()) continue;
+        if (!o || o->destroyed_ || !o->activeInHierarchy()) continue;
         auto comps = o->components_;
         for (auto& c : comps) {
             if (!c->isActiveAndEnabled()) continue;

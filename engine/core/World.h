@@ -35,7 +35,7 @@ public:
     // Active object by path "A/B/C" from a root, or none.
     GameObject* Find(std::string_view path) const;
     std::vector<GameObject*> Roots() const;
-    size_t ObjectCount() const { return objects_.size(); }
+    size_t ObjectCount() const { return objects_.size() - holes_; }
 
     // Scenes: a loader fills a named scene with objects. Loading a scene
     // destroys every root object that is not kept across loads.
@@ -63,7 +63,11 @@ private:
     void DestroyNow(GameObject* obj);
     template <class F> void ForEachActiveComponent(F&& f);
 
-    std::vector<std::shared_ptr<GameObject>> objects_;  // creation order
+    void Compact();
+    // Creation order. A destroyed object leaves a null slot until the next
+    // compaction, so destroying many objects stays linear.
+    std::vector<std::shared_ptr<GameObject>> objects_;
+    size_t holes_ = 0;
     std::vector<Ref<GameObject>> pendingObjects_;
     std::vector<std::weak_ptr<Component>> pendingComponents_;
     std::map<std::string, SceneLoader> scenes_;

@@ -91,11 +91,12 @@ TEST_F(NetWorkManagerLua, FailureCallsTheFunctionWithNoArgumentAndEmptyRepliesAr
 
 TEST_F(NetWorkManagerLua, AnErrorInTheReplyFunctionIsReportedAndOthersStillRun) {
     Run(R"(
-        second = false
-        g_NetWorkManager:LuaSend("x", "", function() error("boom in script") end, BASE .. "health")
+        first, second = false, false
+        g_NetWorkManager:LuaSend("x", "", function() first = true; error("boom in script") end, BASE .. "health")
         g_NetWorkManager:LuaSend("x", "", function() second = true end, BASE .. "game/login")
     )");
-    ASSERT_TRUE(StepUntil("second"));
+    // The two replies may arrive in either order.
+    ASSERT_TRUE(StepUntil("first and second"));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "boom in script"));
     EXPECT_NE(RunError("g_NetWorkManager:LuaSend('x', '', 5, BASE)").find("function"), std::string::npos);
 }
