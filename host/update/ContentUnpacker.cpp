@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <lzma.h>
 #include <unistd.h>
 
@@ -148,9 +149,7 @@ bool ContentUnpacker::Finish(std::string& error) {
     if (!std::equal(digest.begin(), digest.end(), expected_.md5.begin()))
         return DataError(error, "MD5 " + MD5Hasher::Hex(digest) + " differs from the manifest's " +
                                     MD5Hasher::Hex(expected_.md5));
-    // On disk before a manifest can name it.
     if (std::fflush(file_) != 0) return DiskError(error, "cannot flush " + staging_.string());
-    if (::fsync(::fileno(file_)) != 0) return DiskError(error, "cannot sync " + staging_.string());
     if (std::fclose(file_) != 0) {
         file_ = nullptr;
         return DiskError(error, "cannot close " + staging_.string());
@@ -158,6 +157,18 @@ bool ContentUnpacker::Finish(std::string& error) {
     file_ = nullptr;
     decoder_.reset();
     finished_ = true;
+    return true;
+}
+
+bool ContentUnpacker::Sync(std::string& error) {
+    // fsync reaches the file's data through any descriptor of it.
+    const int fd = ::open(staging_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return DiskError(error, "cannot open " + staging_.string());
+    const bool ok = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    if (!ok) return DiskError(error, "cannot sync " + staging_.string());
     return true;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // Unpacks one downloaded content file on the download's worker thread: the
 // LZMA container is decoded as it arrives into a staging file beside the
-// target, its length and MD5 are checked against the server manifest's
-// entry, and the staging file is synced to disk. The old target stays
-// untouched throughout; installing is a rename on the main thread, so a
-// crash at any point leaves either the old file or the new one, never a
+// target and its length and MD5 are checked against the server manifest's
+// entry. Sync() then puts it on disk (on another thread, so the download's
+// worker can start its next file). The old target stays untouched
+// throughout; installing is a rename on the main thread after the sync, so
+// a crash at any point leaves either the old file or the new one, never a
 // truncated file that a manifest vouches for.
 #include <atomic>
 #include <cstdint>
@@ -33,6 +34,8 @@ public:
     bool Write(std::span<const uint8_t> bytes, std::string& error) override;
     bool Finish(std::string& error) override;
     void Abort() override;
+    // After a successful Finish: the staging file's data reaches the disk.
+    bool Sync(std::string& error);
 
     // Decoded bytes so far (any thread).
     uint64_t Produced() const { return produced_.load(std::memory_order_relaxed); }
@@ -40,7 +43,7 @@ public:
     // when the data was at fault (corrupt, truncated, wrong digest).
     bool StorageError() const { return storageError_; }
 
-    // Main thread, after a successful Finish: renames the staging file over
+    // Main thread, after a successful Finish and Sync: renames the staging file over
     // the target. False (with the reason) when the rename fails. An
     // unpacker destroyed before installing removes its staging file.
     bool Install(std::string& error);
@@ -65,7 +68,7 @@ private:
     size_t headerHave_ = 0;
     std::atomic<uint64_t> produced_{0};
     bool storageError_ = false;
-    bool finished_ = false;   // verified and synced
+    bool finished_ = false;   // verified
     bool installed_ = false;  // renamed over the target
 };
 

@@ -1,6 +1,7 @@
 #include "host/update/DownloadService.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <deque>
@@ -18,6 +19,7 @@
 #include "host/resources/ResourceManager.h"
 #include "host/update/ContentUnpacker.h"
 #include "host/update/DownloadPool.h"
+#include "host/update/ManifestWriter.h"
 #include "host/update/UpdateSettings.h"
 #include "host/update/VersionGenerator.h"
 #include "host/update/WiseDownload.h"
@@ -79,6 +81,13 @@ double RealSeconds() {
 
 // One content file on its way: downloaded and unpacked on a worker, then
 // installed here.
+// A staging file's sync on the syncing thread; read once `done`.
+struct SyncState {
+    std::atomic<bool> done{false};
+    bool ok = false;
+    std::string error;
+};
+
 struct ContentJob {
     std::string key;
     AbFileVersionData entry;
@@ -86,6 +95,7 @@ struct ContentJob {
     std::string target;
     std::shared_ptr<ContentUnpacker> unpacker;
     std::unique_ptr<WiseDownload> download;
+    std::shared_ptr<SyncState> sync;
     uint32_t counted = 0;  // bytes of this file already added to the progress
     bool failed = false;   // waits for the retry
 };
@@ -333,8 +343,13 @@ engine::Task DownloadService::DownloadAB() {
         co_return;
     }
 
-    // The pool first, so it outlives the downloads it runs.
+    // Recorded installs reach the disk from here, off the main thread.
+    VeltoEngine::ManifestWriter recorder(LocalManifestPath());
+    // The pool before the downloads, so it outlives the ones it runs.
     VeltoEngine::DownloadPool pool(settings.downloadConcurrency);
+    // Checked files reach the disk here, while the workers go on with the
+    // next ones.
+    VeltoEngine::DownloadPool syncer(settings.downloadConcurrency);
     std::deque<ContentJob> jobs;
     for (const auto& [key, entry] : downloadList) {
         std::string target;
@@ -360,6 +375,7 @@ engine::Task DownloadService::DownloadAB() {
     auto start = [&pool](ContentJob& job, bool front) {
         job.failed = false;
         job.counted = 0;
+        job.sync.reset();
         job.download.reset();
         job.unpacker = std::make_shared<ContentUnpacker>(job.target, job.entry);
         WiseDownload::Options options;
@@ -417,7 +433,19 @@ engine::Task DownloadService::DownloadAB() {
                 continue;
             }
             if (!job.download->IsError()) {
-                if (!job.unpacker->Install(why)) {
+                if (!job.sync) {
+                    job.sync = std::make_shared<SyncState>();
+                    syncer.Post([unpacker = job.unpacker, state = job.sync](bool cancelled) {
+                        if (!cancelled) state->ok = unpacker->Sync(state->error);
+                        state->done.store(true, std::memory_order_release);
+                    });
+                }
+                if (!job.sync->done.load(std::memory_order_acquire)) {
+                    ++it;
+                    continue;
+                }
+                if (!job.sync->ok || !job.unpacker->Install(why)) {
+                    if (!job.sync->ok) why = job.sync->error;
                     halt();
                     co_await StopWith(Initialize::kInstallError, "[Download]:" + why);
                     co_return;
@@ -451,9 +479,14 @@ engine::Task DownloadService::DownloadAB() {
         }
         // Recorded as soon as it is on disk, the old resource version kept,
         // so a cut-off update resumes from here.
-        if (installed && !PersistLocal()) {
+        std::string recordError = recorder.Error();
+        if (installed) {
+            if (auto bytes = localAbVersion.ToBytes()) recorder.Submit(std::move(*bytes));
+            else recordError = "the local manifest cannot be encoded";
+        }
+        if (!recordError.empty()) {
             halt();
-            co_await StopWith(Initialize::kInstallError, "[Download]:cannot record the installed files");
+            co_await StopWith(Initialize::kInstallError, "[Download]:cannot record the installed files: " + recordError);
             co_return;
         }
         report(false);
@@ -496,6 +529,11 @@ engine::Task DownloadService::DownloadAB() {
     }
 
     localAbVersion.ResourceVersion = serverAbVersion.ResourceVersion;
+    if (auto bytes = localAbVersion.ToBytes()) recorder.Submit(std::move(*bytes));
+    // A named awaiter (see NetworkErrorPause).
+    engine::Until written([&recorder] { return recorder.Idle(); });
+    co_await written;
     report(true);
-    if (!PersistLocal()) co_await StopWith(Initialize::kInstallError, "[Download]:cannot record the new version");
+    if (!recorder.Error().empty())
+        co_await StopWith(Initialize::kInstallError, "[Download]:cannot record the new version: " + recorder.Error());
 }

@@ -1,0 +1,387 @@
+// A whole content update on loopback next to what a shell user would do with
+// the same tree in the same run: 200 LZMA-compressed files, 100 MiB once
+// unpacked, served by nginx (or `velto serve` when nginx is missing).
+//
+//   ours, 1 file at a time   vs  for each file: curl | xz --format=lzma -d > f; md5sum f
+//   ours, 4 and 8 at once    vs  the same pipeline under xargs -P 4 / -P 8
+//
+// Ours is the real start-up: the boot component, the size prompt (answered
+// at once), the download service with its worker pool, each file unpacked,
+// checked against the manifest, synced, renamed and recorded, the frame loop
+// paced at 60 frames a second. Timing runs from the answer to the prompt to
+// the last file recorded. The speed-ups (reference time / our time; above 1:
+// ours is faster) are printed after the table.
+//
+// The tree is kept in $VELTO_BENCH_DIR (default: the system temp folder) so
+// a rerun skips compressing the sample.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/files/PackageZip.h"
+#include "engine/files/Storage.h"
+#include "engine/http/Http.h"
+#include "host/core/ConstTable.h"
+#include "host/core/GameManager.h"
+#include "host/core/Initialize.h"
+#include "host/core/Messenger.h"
+#include "host/platform/DesktopNativePlatform.h"
+#include "host/update/AbVersion.h"
+#include "host/update/DownloadService.h"
+#include "host/update/UpdateSettings.h"
+#include "tools/pack/ServerTree.h"
+#include "tools/server/StaticServer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFiles = 200;
+constexpr size_t kTotalBytes = size_t(100) << 20;
+const char* const kChannel = "EDITOR";
+
+fs::path BenchDir() {
+    const char* env = std::getenv("VELTO_BENCH_DIR");
+    fs::path dir = env && *env ? fs::path(env) : fs::temp_directory_path();
+    dir /= "velto-bench-update-e2e";
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string Key(int i) { return "bundles/b" + std::to_string(i) + ".xab"; }
+
+// File sizes from 1/4 to 7/4 of the mean, summing to the total.
+std::vector<size_t> Sizes() {
+    std::vector<size_t> sizes(kFiles);
+    const size_t mean = kTotalBytes / kFiles;
+    size_t sum = 0;
+    for (int i = 0; i < kFiles; ++i) sum += sizes[i] = mean / 4 + (mean * 3 / 2) * size_t(i % 10) / 9;
+    sizes.back() += kTotalBytes - sum;
+    return sizes;
+}
+
+// Shaped like game bundles: records of words and numbers, with blocks of
+// incompressible bytes (packed textures, audio) in between.
+void WriteBundle(const fs::path& path, size_t size, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::string out;
+    out.reserve(size);
+    static const char* const kWords[] = {"sprite", "panel", "button", "coin", "dice", "finger", "video",
+                                         "scene", "layer", "anchor", "text", "atlas", "shader", "tween"};
+    while (out.size() < size) {
+        if (rng() % 5 == 0) {
+            for (int i = 0; i < 1024 && out.size() < size; ++i) {
+                const uint64_t r = rng();
+                out.append(reinterpret_cast<const char*>(&r), std::min<size_t>(8, size - out.size()));
+            }
+        } else {
+            for (int i = 0; i < 64 && out.size() < size; ++i) {
+                out += kWords[rng() % 14];
+                out += '=';
+                out += std::to_string(rng() % 100000);
+                out += (i % 8 == 7) ? '\n' : ';';
+            }
+        }
+    }
+    out.resize(size);
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << out;
+}
+
+struct Tree {
+    fs::path root;      // served
+    fs::path package;   // the old package: same keys, other content
+    std::string error;
+};
+
+// The new set's server tree and the old package, made once.
+const Tree& SharedTree() {
+    static Tree tree = [] {
+        Tree t;
+        const fs::path dir = BenchDir();
+        t.root = dir / "root";
+        t.package = dir / "app.zip";
+        const fs::path stamp = dir / "ready";
+        if (fs::exists(stamp)) return t;
+        const fs::path src = dir / "src";
+        fs::remove_all(src);
+        const auto sizes = Sizes();
+        for (int i = 0; i < kFiles; ++i) WriteBundle(src / Key(i), sizes[i], 1000 + i);
+        velto::pack::ServerTreeOptions options;
+        options.versions = {2, VeltoEngine::ConstTable::CodeVersion, 0};
+        options.config.channel = kChannel;
+        options.config.baseUrl = "http://127.0.0.1:1/";  // rewritten for each server
+        if (!velto::pack::BuildServerTree(src, t.root, options, &t.error)) return t;
+        // The old package lists every key with other content.
+        VeltoEngine::AbVersion old;
+        old.ResourceVersion = 1;
+        old.CodeVersion = VeltoEngine::ConstTable::CodeVersion;
+        std::vector<engine::ZipEntry> entries;
+        for (int i = 0; i < kFiles; ++i) {
+            VeltoEngine::AbFileVersionData e;
+            e.md5.assign(16, uint8_t(i));
+            e.size = 1;
+            old.UpdateFileVersion(Key(i), e);
+            entries.push_back({"assets/" + Key(i), "x"});
+        }
+        auto bytes = old.ToBytes();
+        entries.push_back({"assets/velto.bytes", std::string(bytes->begin(), bytes->end())});
+        if (!engine::WriteZipArchive(t.package, entries, &t.error)) return t;
+        fs::remove_all(src);
+        std::ofstream(stamp) << "ok";
+        return t;
+    }();
+    return tree;
+}
+
+// nginx with our configuration, or the embedded server, on a free port.
+class Server {
+public:
+    explicit Server(const fs::path& root) {
+        const fs::path work = BenchDir() / "nginx";
+        fs::create_directories(work);
+        const int port = FreePort();
+        const std::string script = std::string(VELTO_SOURCE_DIR) + "/scripts/nginx-serve.sh";
+        const std::string cmd = "'" + script + "' --root '" + root.string() + "' --port " + std::to_string(port) +
+                                " --work '" + work.string() + "' > '" + (work / "out.log").string() +
+                                "' 2>&1 & echo $!";
+        if (FILE* p = ::popen(cmd.c_str(), "r")) {
+            if (std::fscanf(p, "%d", &nginxPid_) != 1) nginxPid_ = 0;
+            ::pclose(p);
+        }
+        for (int i = 0; i < 500 && nginxPid_ > 0; ++i) {
+            if (Fetches("http://127.0.0.1:" + std::to_string(port) + "/serverlist/config.xml")) {
+                url_ = "http://127.0.0.1:" + std::to_string(port) + "/";
+                kind_ = "nginx";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Stop();
+        embedded_ = std::make_unique<tools::StaticServer>(root);
+        std::string error;
+        if (embedded_->Start(0, &error)) {
+            url_ = embedded_->url();
+            kind_ = "velto serve";
+        }
+    }
+    ~Server() { Stop(); }
+    const std::string& url() const { return url_; }
+    const char* kind() const { return kind_; }
+
+private:
+    static int FreePort() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        int port = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            port = ntohs(addr.sin_port);
+        ::close(fd);
+        return port;
+    }
+    static bool Fetches(const std::string& url) {
+        return std::system(("curl -sf -o /dev/null '" + url + "'").c_str()) == 0;
+    }
+    void Stop() {
+        if (nginxPid_ > 0) std::system(("kill " + std::to_string(nginxPid_) + " 2>/dev/null").c_str());
+        nginxPid_ = 0;
+    }
+    int nginxPid_ = 0;
+    std::unique_ptr<tools::StaticServer> embedded_;
+    std::string url_;
+    const char* kind_ = "none";
+};
+
+Server& SharedServer() {
+    static Server server(SharedTree().root);
+    static bool configured = [] {
+        velto::pack::ConfigOptions config;
+        config.channel = kChannel;
+        config.baseUrl = server.url();
+        std::string error;
+        return velto::pack::WriteConfig(SharedTree().root, config, &error);
+    }();
+    (void)configured;
+    return server;
+}
+
+// Answers every dialog at once and notes when the size prompt was answered
+// and when the download reported its end.
+struct Stopwatch : VeltoEngine::DialogPresenter {
+    std::chrono::steady_clock::time_point answered, finished;
+    bool done = false;
+    int failures = 0;
+    void OnStep(const std::string&) override {}
+    void OnDialog(const VeltoEngine::BootDialog& d, std::function<void()> confirm) override {
+        if (d.mode == Initialize::kDownloadSize) answered = std::chrono::steady_clock::now();
+        else ++failures;
+        if (d.mode != Initialize::kInstallError && d.mode != Initialize::kStartupError) confirm();
+        else done = true;
+    }
+    void OnDownloadProgress(const VeltoEngine::DownloadProgress& p) override {
+        if (!p.finished) return;
+        finished = std::chrono::steady_clock::now();
+        done = true;
+    }
+};
+
+// One whole update from the old package to the served set; the seconds
+// from the answer to the prompt to the last file recorded.
+double RunOurs(int concurrency, std::string& error) {
+    const Tree& tree = SharedTree();
+    const fs::path data = BenchDir() / "data";
+    fs::remove_all(data);
+    engine::Storage::Configure(tree.package, data);
+    VeltoEngine::SetNativePlatform(std::make_shared<VeltoEngine::DesktopNativePlatform>());
+    VeltoEngine::UpdateSettings settings;
+    settings.downloadConcurrency = concurrency;
+    VeltoEngine::SetUpdateSettings(settings);
+    VeltoEngine::ConstTable::serverUrls = SharedServer().url();
+    auto watch = std::make_shared<Stopwatch>();
+    Initialize::SetPresenter(watch);
+    double seconds = -1.0;
+    {
+        engine::Engine engine;
+        Initialize::RegisterScene(engine.world());
+        engine.world().LoadScene("Initialize");
+        const auto frame = std::chrono::microseconds(16667);
+        auto next = std::chrono::steady_clock::now();
+        const auto limit = next + std::chrono::seconds(300);
+        while (!watch->done && std::chrono::steady_clock::now() < limit) {
+            engine.Frame();
+            next += frame;
+            std::this_thread::sleep_until(next);
+        }
+        if (watch->done && watch->failures == 0 && watch->finished > watch->answered)
+            seconds = std::chrono::duration<double>(watch->finished - watch->answered).count();
+        else
+            error = "the update did not finish cleanly";
+        if (auto* gm = GameManager::Instance()) gm->Terminate();
+        engine.world().FlushDestroyed();
+    }
+    VeltoEngine::Messenger::Cleanup();
+    Initialize::SetPresenter(nullptr);
+    VeltoEngine::SetNativePlatform(nullptr);
+    VeltoEngine::ConstTable::ResetToDefaults();
+    VeltoEngine::SetUpdateSettings({});
+    engine::Storage::Reset();
+    return seconds;
+}
+
+// The same files with the shell tools: fetch, unpack, digest.
+double RunShell(int parallel, std::string& error) {
+    const fs::path dir = BenchDir();
+    const fs::path out = dir / "shell";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const fs::path list = dir / "list.txt", script = dir / "pipeline.sh";
+    {
+        std::ofstream l(list);
+        for (int i = 0; i < kFiles; ++i)
+            l << SharedServer().url() << "platforms/" << kChannel << "/2/" << Key(i) << " "
+              << (out / ("f" + std::to_string(i))).string() << "\n";
+        std::ofstream s(script);
+        // The transfer streams into the decoder, as ours does. xz 5.4 exits
+        // with "corrupt" after writing all of a few containers that liblzma
+        // decodes cleanly (a length in the header and an end marker too), so
+        // the pipe's status is not taken.
+        const std::string one =
+            "curl -sf \"$0\" | xz --format=lzma -dc > \"$1\" 2>/dev/null; md5sum \"$1\" > /dev/null";
+        s << "set -eu\n";
+        if (parallel <= 1)
+            s << "while read -r u f; do bash -c '" << one << "' \"$u\" \"$f\"; done < '" << list.string() << "'\n";
+        else
+            s << "xargs -P " << parallel << " -n 2 bash -c '" << one << "' < '" << list.string() << "'\n";
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(("bash '" + script.string() + "'").c_str()) != 0) {
+        error = "the shell pipeline failed";
+        return -1.0;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Report(benchmark::State& state, double seconds, const std::string& error) {
+    if (seconds < 0) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    state.SetIterationTime(seconds);
+}
+
+void BM_Update_Ours(benchmark::State& state) {
+    if (!SharedTree().error.empty()) return state.SkipWithError(SharedTree().error.c_str());
+    if (SharedServer().url().empty()) return state.SkipWithError("no server");
+    for (auto _ : state) {
+        std::string error;
+        Report(state, RunOurs(int(state.range(0)), error), error);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotalBytes));
+    state.SetLabel(SharedServer().kind());
+}
+
+void BM_Update_CurlXzMd5sum(benchmark::State& state) {
+    if (!SharedTree().error.empty()) return state.SkipWithError(SharedTree().error.c_str());
+    if (SharedServer().url().empty()) return state.SkipWithError("no server");
+    for (auto _ : state) {
+        std::string error;
+        Report(state, RunShell(int(state.range(0)), error), error);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotalBytes));
+    state.SetLabel(SharedServer().kind());
+}
+
+BENCHMARK(BM_Update_Ours)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Update_CurlXzMd5sum)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& r : runs)
+            if (!r.error_occurred && r.iterations > 0)
+                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+    }
+    std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The update's own log lines would only slow the terminal.
+    engine::SetLogSink([](engine::LogLevel, std::string_view) {});
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    engine::SetLogSink({});
+    std::printf("\nspeed-up (reference time / ours; goal: at least 1.0):\n");
+    for (int n : {1, 4, 8}) {
+        const std::string suffix = "/" + std::to_string(n) + "/iterations:3/manual_time";
+        auto a = reporter.seconds.find("BM_Update_Ours" + suffix);
+        auto b = reporter.seconds.find("BM_Update_CurlXzMd5sum" + suffix);
+        if (a == reporter.seconds.end() || b == reporter.seconds.end()) continue;
+        std::printf("%d at once: %s %5.2f  (ours %.2f s, curl + xz + md5sum%s %.2f s)\n", n, n == 1 ? "sequential" : "xargs -P",
+                    b->second / a->second, a->second, n == 1 ? "" : (" -P " + std::to_string(n)).c_str(), b->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

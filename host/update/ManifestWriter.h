@@ -1,0 +1,44 @@
+#pragma once
+// Writes the local manifest off the main thread while an update installs
+// files: each Submit replaces the snapshot still waiting, and one worker
+// writes the latest through a synced temporary file and a rename. A
+// snapshot is taken after the files it names are in place, so whatever
+// lands on disk never names a file that is not there; a crash loses at most
+// the snapshots not yet written, whose files are then fetched again.
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace VeltoEngine {
+
+class ManifestWriter {
+public:
+    explicit ManifestWriter(std::string path);
+    // Writes what is still waiting, then stops the worker.
+    ~ManifestWriter();
+    ManifestWriter(const ManifestWriter&) = delete;
+    ManifestWriter& operator=(const ManifestWriter&) = delete;
+
+    void Submit(std::vector<uint8_t> bytes);
+    // True once every submitted snapshot is written (or failed).
+    bool Idle() const;
+    // The first write failure, empty while none.
+    std::string Error() const;
+
+private:
+    void Work();
+    const std::string path_;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::optional<std::vector<uint8_t>> pending_;
+    bool writing_ = false;
+    bool stopping_ = false;
+    std::string error_;
+    std::thread thread_;
+};
+
+}  // namespace VeltoEngine
