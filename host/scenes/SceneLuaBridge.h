@@ -3,7 +3,6 @@
 // "SceneLuaBridgeCall"(controller class name, event name, values...).
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/core/Ref.h"
 #include "host/scenes/SceneBase.h"
@@ -15,14 +14,11 @@ public:
     void SetScene(SceneBase* scene) { _scene = scene ? scene->RefAs<SceneBase>() : engine::Ref<SceneBase>(); }
 
     // Up to 8 values after the event name.
-    void Invoke(std::string_view name, std::vector<ScriptArg> values = {});
     template <class... A>
-        requires(sizeof...(A) >= 1 && sizeof...(A) <= 8)
+        requires(sizeof...(A) <= 8)
     void Invoke(std::string_view name, A&&... values) {
-        std::vector<ScriptArg> packed;
-        packed.reserve(sizeof...(A));
-        (packed.emplace_back(std::forward<A>(values)), ...);
-        Invoke(name, std::move(packed));
+        const std::string scene = SceneClassName();
+        LuaBridge::Invoke("SceneLuaBridgeCall", scene, name, std::forward<A>(values)...);
     }
 
     // The class name the calls carry (empty without a scene).

@@ -17,7 +17,7 @@ DelayCallOwner::DelayCallOwner(engine::GameObject* o) {
     destroyed = [ref = o->ref()] { return !ref; };
 }
 
-void LuaBridge::Invoke(std::string_view name, std::vector<ScriptArg> args) { LuaHost::CallByName(name, args); }
+void LuaBridge::Invoke(std::string_view name, std::span<const ScriptArg> args) { LuaHost::CallByName(name, args); }
 
 void LuaBridge::SetEnabledUpdatePerSecond(bool on) {
     _perSecondOn = on;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -45,14 +46,12 @@ public:
     bool EnabledUpdate = false;
 
     // The Lua host's call by name of the global function, with the values.
-    static void Invoke(std::string_view name, std::vector<ScriptArg> args = {});
+    static void Invoke(std::string_view name, std::span<const ScriptArg> args = {});
     template <class... A>
         requires(sizeof...(A) >= 1 && sizeof...(A) <= 10)
     static void Invoke(std::string_view name, A&&... args) {
-        std::vector<ScriptArg> packed;
-        packed.reserve(sizeof...(A));
-        (packed.emplace_back(std::forward<A>(args)), ...);
-        Invoke(name, std::move(packed));
+        const ScriptArg packed[] = {ScriptArg(std::forward<A>(args))...};
+        Invoke(name, std::span<const ScriptArg>(packed));
     }
 
     bool EnabledUpdatePerSecond() const { return _perSecondOn; }

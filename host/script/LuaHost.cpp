@@ -132,7 +132,9 @@ void SetManagerGlobals(lua::State& state, bool clear) {
 }  // namespace
 
 LuaHost::LuaHost() = default;
-LuaHost::~LuaHost() = default;
+LuaHost::~LuaHost() {
+    if (active_ == this) active_ = nullptr;
+}
 
 bool LuaHost::LooseScriptsAllowed() {
 #ifndef NDEBUG
@@ -143,6 +145,7 @@ bool LuaHost::LooseScriptsAllowed() {
 }
 
 void LuaHost::OnInit() {
+    active_ = this;
     state_ = std::make_unique<lua::State>();
     loop_ = std::make_unique<lua::FrameLoop>();
     lua_State* L = state_->L();
@@ -185,6 +188,7 @@ void LuaHost::OnTerminate() {
     VeltoEngine::ScriptCalls::SetHandler(nullptr);
     if (auto* rm = ResourceManager::Instance()) rm->StartScriptHost = nullptr;
     Close();
+    if (active_ == this) active_ = nullptr;
 }
 
 bool LuaHost::StartScripts() {
@@ -210,13 +214,63 @@ bool LuaHost::StartScripts() {
     return true;
 }
 
+namespace {
+
+// An object argument: through the glue, which may refuse an object of a
+// class Lua does not know. False (logged, nothing left pushed) then.
+[[gnu::noinline]] bool PushObjectArg(lua_State* L, const ScriptArg& a, int top, std::string_view name) {
+    try {
+        lua::Stack<ScriptArg>::Push(L, a);
+        return true;
+    } catch (const std::exception& e) {
+        lua_settop(L, top);
+        engine::LogError("Lua call " + std::string(name) + ": cannot pass an argument: " + e.what());
+        return false;
+    }
+}
+
+// Pushes the arguments; their count, or -1 (logged, nothing left pushed)
+// when one cannot go to Lua.
+inline int PushScriptArgs(lua_State* L, std::span<const ScriptArg> args, std::string_view name) {
+    if (args.size() > LUA_MINSTACK - 2 && !lua_checkstack(L, static_cast<int>(args.size()) + 2)) {
+        engine::LogError("Lua call " + std::string(name) + ": too many arguments");
+        return -1;
+    }
+    const int top = lua_gettop(L);
+    for (const ScriptArg& a : args) {
+        const auto& v = a.value();
+        switch (v.index()) {
+            case 0: lua_pushnil(L); break;
+            case 1: lua_pushboolean(L, *std::get_if<1>(&v)); break;
+            case 2: lua_pushnumber(L, static_cast<lua_Number>(*std::get_if<2>(&v))); break;
+            case 3: lua_pushnumber(L, *std::get_if<3>(&v)); break;
+            case 4: lua_pushlstring(L, std::get_if<4>(&v)->data(), std::get_if<4>(&v)->size()); break;
+            case 5: lua_pushlstring(L, std::get_if<5>(&v)->data(), std::get_if<5>(&v)->size()); break;
+            default:
+                if (!PushObjectArg(L, a, top, name)) return -1;
+        }
+    }
+    return static_cast<int>(args.size());
+}
+
+}  // namespace
+
+// The protected gateway's steps, with the arguments pushed straight from
+// the list: look the name up, call, and when it was not a plain function
+// look again through metatables (logging a missing one).
 void LuaHost::CallByName(std::string_view name, std::span<const ScriptArg> args) {
-    LuaHost* host = Instance();
-    if (!host || !host->IsOpen()) {
+    lua::State* state = active_ ? active_->state_.get() : nullptr;
+    if (!state || !state->IsOpen()) {
         engine::LogInfo("Lua call " + std::string(name) + ": no Lua state");
         return;
     }
-    host->state_->Call(name, ScriptArgList{args});
+    lua::CallFrame frame(*state->core(), name);
+    frame.PushGlobal(name);
+    int n = PushScriptArgs(frame.L(), args, name);
+    if (n < 0) return;  // the frame drops the function it pushed
+    if (frame.Invoke(n, 0) || !frame.CalleeNotCallable() || !frame.PushCallable(name)) return;
+    n = PushScriptArgs(frame.L(), args, name);
+    if (n >= 0) frame.Invoke(n, 0);
 }
 
 lua::State* LuaHost::GetState() const { return IsOpen() ? state_.get() : nullptr; }

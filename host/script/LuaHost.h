@@ -80,4 +80,7 @@ private:
     bool started_ = false;
     std::string startError_;
     inline static bool looseScriptsSetting_ = false;
+    // The host whose state calls by name go to (set at initialisation,
+    // cleared at termination): a plain pointer, as every host call reads it.
+    inline static LuaHost* active_ = nullptr;
 };

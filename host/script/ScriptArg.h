@@ -2,7 +2,9 @@
 // One argument of a call from host code into a Lua function by name. Host
 // code packs what it passes (numbers, strings, flags, engine objects) into
 // these, so the callers never see the Lua headers; the Lua host turns each
-// into a Lua value at the call.
+// into a Lua value at the call. Text given as a C string or a view is
+// referred to, not copied: a ScriptArg lives only for the call it is made
+// for (a std::string is kept).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,8 +18,8 @@
 
 class ScriptArg {
 public:
-    using Storage = std::variant<std::monostate, bool, int64_t, double, std::string, engine::Ref<engine::Component>,
-                                 engine::Ref<engine::GameObject>>;
+    using Storage = std::variant<std::monostate, bool, int64_t, double, std::string, std::string_view,
+                                 engine::Ref<engine::Component>, engine::Ref<engine::GameObject>>;
 
     ScriptArg() = default;
     ScriptArg(std::nullptr_t) {}
@@ -31,9 +33,9 @@ public:
     template <class T>
         requires std::is_floating_point_v<T>
     ScriptArg(T x) : value_(static_cast<double>(x)) {}
-    ScriptArg(const char* s) : value_(std::string(s ? s : "")) {}
+    ScriptArg(const char* s) : value_(std::string_view(s ? s : "")) {}
     ScriptArg(std::string s) : value_(std::move(s)) {}
-    ScriptArg(std::string_view s) : value_(std::string(s)) {}
+    ScriptArg(std::string_view s) : value_(s) {}
     // A component or object goes to Lua as itself (none once destroyed).
     template <class T>
         requires std::is_base_of_v<engine::Component, T>

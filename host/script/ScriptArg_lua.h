@@ -22,6 +22,7 @@ struct Stack<ScriptArg> {
                 using V = std::decay_t<decltype(v)>;
                 if constexpr (std::is_same_v<V, std::monostate>) lua_pushnil(L);
                 else if constexpr (std::is_same_v<V, int64_t>) lua_pushnumber(L, static_cast<lua_Number>(v));
+                else if constexpr (std::is_same_v<V, std::string_view>) lua_pushlstring(L, v.data(), v.size());
                 else lua::Push(L, v);
             },
             arg.value());
