@@ -1,20 +1,44 @@
 #!/usr/bin/env bash
-# `make demo` has built the tree into $1. For now the demo is the loop
-# skeleton end to end: a tiny application package and data folder, the
-# resource server on a free loopback port, and a bounded headless run that
-# plays a few scripted touches and writes a snapshot.
+# `make demo` has built the tree into $1. The sample game end to end:
+#   1. velto-pack builds the bundles of demo/content twice: the packaged set
+#      (content version 1) and the server's set (version 2, whose version
+#      script differs), then the application package from the first;
+#   2. `velto serve` serves the resource server tree of the second on a free
+#      loopback port;
+#   3. `velto run` boots: server list, configuration, version check, the
+#      download of the changed files after the size prompt (answered at the
+#      terminal, or by --yes when there is none), the preload with the main
+#      script, the switch to the main scene, and the mini-game rounds the
+#      script plays (and three scripted taps); it exits after DEMO_SECONDS
+#      (default 14) and writes build/demo/snapshot.png of the main scene.
+# DEMO_YES=1 confirms the dialogs without asking; DEMO_WINDOW=1 opens a window.
 set -euo pipefail
 BUILD_DIR="${1:-build}"
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 VELTO="$BUILD_DIR/velto"
+PACK="$BUILD_DIR/tools/pack/velto-pack"
 DEMO="$BUILD_DIR/demo"
-FRAMES=120
+RUN_SECONDS="${DEMO_SECONDS:-14}"
+CODE_VERSION=1001  # the build's own; a higher one on the server sends users to the store
 
-[ -x "$VELTO" ] || { echo "demo: $VELTO is not built" >&2; exit 1; }
+for tool in "$VELTO" "$PACK"; do
+  [ -x "$tool" ] || { echo "demo: $tool is not built" >&2; exit 1; }
+done
 rm -rf "$DEMO"
-mkdir -p "$DEMO/package/assets" "$DEMO/server"
-echo "velto demo package" > "$DEMO/package/assets/hello.txt"
-echo "velto demo server" > "$DEMO/server/hello.txt"
-(cd "$DEMO/package" && cmake -E tar cf ../app.zip --format=zip assets)
+mkdir -p "$DEMO/server"
+
+echo "demo: building the content (packaged version 1, server version 2)"
+cp -R "$ROOT/demo/content" "$DEMO/src1"
+cp -R "$ROOT/demo/content" "$DEMO/src2"
+cat > "$DEMO/src2/Lua/GameLogic/Version.lua" <<'LUA'
+-- The content version these scripts belong to (the server's set).
+return 2
+LUA
+# The main panel's header changes too, so the update shows in the snapshot.
+sed -i 's/欢迎来到小游戏乐园/欢迎来到小游戏乐园（新版内容）/' "$DEMO/src2/2D/Gui/MainPanel.prefab"
+"$PACK" bundles "$DEMO/src1" "$DEMO/bundles1"
+"$PACK" bundles "$DEMO/src2" "$DEMO/bundles2"
+"$PACK" package "$DEMO/bundles1" "$DEMO/app.zip" --resource-version 1 --code-version "$CODE_VERSION"
 
 "$VELTO" serve "$DEMO/server" > "$DEMO/serve.url" 2> "$DEMO/serve.log" &
 SERVER=$!
@@ -27,14 +51,21 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ -n "$URL" ] || { echo "demo: the resource server did not start" >&2; exit 1; }
+"$PACK" server "$DEMO/bundles2" "$DEMO/server" --channel EDITOR --resource-version 2 \
+  --code-version "$CODE_VERSION" --base-url "$URL"
 echo "demo: resource server at $URL"
 
+# Taps on the three games' buttons (screen pixels, origin bottom-left),
+# once the main scene is up.
 cat > "$DEMO/touches.txt" <<'TOUCHES'
-# a tap, then a one-second drag across the screen
-t=0.2 tap 568 320
-t=0.5 drag 100 320 1000 320 1.0
+t=11.0 tap 228 240
+t=11.5 tap 568 240
+t=12.0 tap 908 240
 TOUCHES
 
-"$VELTO" run --package "$DEMO/app.zip" --data "$DEMO/data" --server "$URL" --yes \
-  --frames "$FRAMES" --input "$DEMO/touches.txt" --snapshot "$DEMO/snapshot.png"
-echo "demo: ran $FRAMES frames; snapshot in $DEMO/snapshot.png"
+ARGS=(run --package "$DEMO/app.zip" --data "$DEMO/data" --server "$URL" --seconds "$RUN_SECONDS"
+      --input "$DEMO/touches.txt" --snapshot "$DEMO/snapshot.png")
+if [ "${DEMO_YES:-}" = 1 ] || [ ! -t 0 ]; then ARGS+=(--yes); fi
+if [ "${DEMO_WINDOW:-}" = 1 ]; then ARGS+=(--window); fi
+"$VELTO" "${ARGS[@]}"
+echo "demo: done; snapshot of the main scene in $DEMO/snapshot.png"

@@ -4,7 +4,13 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
 #include "host/core/BootWidgets.h"
+#include "host/core/ToolkitUiNodes.h"
+#include "host/resources/ResourceManager.h"
+#include "host/ui/UILuaBridge.h"
 #include "host/platform/DebugInfo.h"
 
 using VeltoEngine::BootButton;
@@ -44,16 +50,34 @@ engine::GameObject* LoadingBase::BuildDefaultScreen(engine::GameObject* parent) 
 }
 
 void LoadingBase::Init() {
-    // The template at PrefabPath waits on the bundle loader.
-    engine::GameObject* screen = BuildDefaultScreen(gameObject());
+    engine::GameObject* screen = nullptr;
+    if (auto* rm = ResourceManager::Instance()) screen = rm->GetGameObject(gameObject(), PrefabPath, false);
+    if (!screen) {
+        // Without its template the start-up still shows its steps and
+        // dialogs, through a plain screen with the same nodes.
+        VeltoEngine::DebugInfo::Log("loading screen " + PrefabPath + " not found; using the built-in screen",
+                                    VeltoEngine::LogLevel::Error);
+        screen = BuildDefaultScreen(gameObject());
+        UILoading = screen->ref();
+        nodes_ = std::make_unique<VeltoEngine::GameObjectUiNodes>(screen);
+        nodes_->SetValue("LoadingBar", 0.0f);
+        return;
+    }
     UILoading = screen->ref();
-    nodes_ = std::make_unique<VeltoEngine::GameObjectUiNodes>(screen);
-    if (!nodes_->IsSlider("LoadingBar")) {
+    if (auto* canvas = screen->GetComponent<engine::Canvas>()) canvas->sortingOrder = 100;
+    auto* bridge = screen->AddComponent<UILuaBridge>();
+    nodes_ = std::make_unique<VeltoEngine::ToolkitUiNodes>(screen);
+    auto* bar = dynamic_cast<engine::Slider*>(bridge->GetMainComponent("LoadingBar"));
+    if (!bar) {
         VeltoEngine::DebugInfo::Log("loading screen " + PrefabPath + " has no slider \"LoadingBar\"",
                                     VeltoEngine::LogLevel::Error);
         return;
     }
-    nodes_->SetValue("LoadingBar", 0.0f);
+    // The bar's fill is the child "Fill" by the screen's convention.
+    if (engine::GameObject* fill = screen->Find("LoadingBar/Fill"))
+        if (auto* rect = dynamic_cast<engine::RectTransform*>(fill->transform()))
+            bar->fillRect = rect->RefAs<engine::RectTransform>();
+    bar->SetValue(0.0f);
 }
 
 float LoadingBase::LoadingPercent() const { return nodes_ ? nodes_->Value("LoadingBar") : 0.0f; }

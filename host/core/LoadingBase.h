@@ -1,8 +1,8 @@
 #pragma once
 // The start-up's loading screen: progress bar with its caption, rotating
-// tips, and whether the loading counts as finished.
-// The screen's template waits on the bundle loader; until then the screen
-// is built from the boot widgets with the same node paths.
+// tips, and whether the loading counts as finished. The screen comes from
+// the object template at PrefabPath; without one, a plain screen with the
+// same node paths stands in, so the start-up still shows its dialogs.
 #include <memory>
 #include <string>
 #include <vector>

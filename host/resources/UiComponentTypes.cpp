@@ -4,9 +4,11 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "host/resources/ResourceManager.h"
 
@@ -130,8 +132,22 @@ void RegisterUiComponentTypes() {
                     return true;
                 })
             .Field("fontSize", &engine::Text::fontSize);
+        // A slider's fill is wired by whoever knows the screen (the loading
+        // screen uses its child "Fill").
+        r.Register<engine::Slider>("Slider")
+            .Field("minValue", &engine::Slider::minValue)
+            .Field("maxValue", &engine::Slider::maxValue)
+            .Field(
+                "value", [](const engine::Slider& sl) { return Json(sl.value()); },
+                [](engine::Slider& sl, const Json& j) {
+                    if (!j.is_number()) return false;
+                    sl.SetValueWithoutNotify(j.get<float>());
+                    return true;
+                });
         r.Register<engine::Canvas>("Canvas").Field("sortingOrder", &engine::Canvas::sortingOrder);
         r.Register<engine::CanvasScaler>("CanvasScaler");
+        // Pointer events reach a canvas's graphics only through one of these.
+        r.Register<engine::GraphicRaycaster>("GraphicRaycaster");
         return true;
     }();
     (void)once;

@@ -8,8 +8,10 @@
 //   {"type": "RawImage", "color": [...], "raycastTarget": true}
 //   {"type": "Button", "interactable": true}
 //   {"type": "Text", "text": "...", "fontSize": 14, "color": [...]}
+//   {"type": "Slider", "minValue": 0, "maxValue": 1, "value": 0}
 //   {"type": "Canvas", "sortingOrder": 0}
 //   {"type": "CanvasScaler"}
+//   {"type": "GraphicRaycaster"}
 //   transform {"type": "RectTransform", "anchorMin": [x, y], "anchorMax": [x, y],
 //              "pivot": [x, y], "sizeDelta": [w, h], "anchoredPosition": [x, y]}
 void RegisterUiComponentTypes();

@@ -3,7 +3,6 @@
 #include <map>
 #include <vector>
 
-#include "engine/bundle/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "host/core/Initialize.h"
 #include "host/platform/DebugInfo.h"
@@ -74,8 +73,3 @@ void SceneRoot::Start() {
 
 void SceneRoot::SetControllerMaker(SceneID id, ControllerMaker make) { Makers()[id] = std::move(make); }
 void SceneRoot::ResetControllerMakers() { Makers().clear(); }
-
-void SceneRoot::Register() {
-    engine::ComponentRegistry::Shared().Register<SceneRoot>("SceneRoot").Field("CurrentSceneID",
-                                                                                &SceneRoot::CurrentSceneID);
-}

@@ -19,8 +19,4 @@ public:
     using ControllerMaker = std::function<SceneBase*(engine::GameObject& obj)>;
     static void SetControllerMaker(SceneID id, ControllerMaker make);
     static void ResetControllerMakers();
-
-    // Makes the object type known to scene files ("SceneRoot" with the
-    // field "CurrentSceneID").
-    static void Register();
 };

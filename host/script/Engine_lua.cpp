@@ -1,6 +1,7 @@
 // Engine objects as scripts see them: scene objects, components (found and
 // added by their registered type name), the clock, and the toolkit's basic
 // controls.
+#include <optional>
 #include <string>
 
 #include "engine/bundle/ComponentRegistry.h"
@@ -8,6 +9,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBehaviour.h"
@@ -60,7 +63,19 @@ void RegisterEngineLua(lua_State* L) {
             return info->add(self);
         });
 
-    lua::Class<engine::Text, engine::Component>(L, "Text")
+    // Colours as four numbers from 0 to 1 (alpha may be left out).
+    lua::Class<engine::Graphic, engine::Component>(L, "Graphic")
+        .Method("SetColor",
+                [](engine::Graphic& g, float r, float gr, float b, std::optional<float> a) {
+                    g.SetColor(engine::Color(r, gr, b, a.value_or(1.0f)));
+                })
+        .Property("alpha", [](engine::Graphic& g) { return g.color().a; }, [](engine::Graphic& g, float a) {
+            engine::Color c = g.color();
+            c.a = a;
+            g.SetColor(c);
+        });
+    lua::Class<engine::Image, engine::Graphic>(L, "Image");
+    lua::Class<engine::Text, engine::Graphic>(L, "Text")
         .Property("text", [](engine::Text& t) { return t.text(); }, [](engine::Text& t, std::string s) {
             t.SetText(std::move(s));
         });

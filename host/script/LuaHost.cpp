@@ -268,7 +268,26 @@ void LuaHost::CallByName(std::string_view name, std::span<const ScriptArg> args)
     frame.PushGlobal(name);
     int n = PushScriptArgs(frame.L(), args, name);
     if (n < 0) return;  // the frame drops the function it pushed
-    if (frame.Invoke(n, 0) || !frame.CalleeNotCallable() || !frame.PushCallable(name)) return;
+    if (frame.Invoke(n, 0) || !frame.CalleeNotCallable()) return;
+    // Before the main script has run (the start-up scene's events) a
+    // missing function is what to expect, not an error.
+    if (!active_->started_ && name.find('.') == std::string_view::npos) {
+        lua_State* L = frame.L();
+        lua_pushlstring(L, name.data(), name.size());
+        lua_rawget(L, LUA_GLOBALSINDEX);  // raw: a metamethod could raise outside the protected call
+        bool missing = lua_isnil(L, -1);
+        lua_pop(L, 1);
+        // Globals behind a metatable are looked for the long way below.
+        if (missing && lua_getmetatable(L, LUA_GLOBALSINDEX)) {
+            lua_pop(L, 1);
+            missing = false;
+        }
+        if (missing) {
+            engine::LogInfo("Lua function " + std::string(name) + " not found (the main script has not run yet)");
+            return;
+        }
+    }
+    if (!frame.PushCallable(name)) return;
     n = PushScriptArgs(frame.L(), args, name);
     if (n >= 0) frame.Invoke(n, 0);
 }

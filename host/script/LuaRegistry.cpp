@@ -51,5 +51,6 @@ void RegisterLuaClasses(lua_State* L) {
     RegisterGameManagerLua(L);
     RegisterLuaHostLua(L);
     RegisterScenesManagerLua(L);
+    RegisterUILuaBridgeLua(L);
     RegisterPendingManagersLua(L);
 }

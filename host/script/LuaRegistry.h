@@ -29,4 +29,5 @@ void RegisterGameManagerLua(lua_State* L);        // host/core
 void RegisterEngineLua(lua_State* L);             // host/script: scene objects, components, Time, basic controls
 void RegisterLuaHostLua(lua_State* L);            // host/script: LuaHost, LuaBridge, print
 void RegisterScenesManagerLua(lua_State* L);      // host/scenes: SceneID, SceneBase, MainScene, SceneLuaBridge
+void RegisterUILuaBridgeLua(lua_State* L);        // host/ui
 void RegisterPendingManagersLua(lua_State* L);    // host/script: managers with no glue of their own yet

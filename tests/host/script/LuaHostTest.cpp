@@ -70,6 +70,11 @@ TEST_F(LuaHostTest, RequireSearchesNoFileSystemPaths) {
 }
 
 TEST_F(LuaHostTest, CallByNameOfAMissingFunctionIsLoggedAndIgnored) {
+    // Before the main script has run, a missing function is only noted.
+    LuaHost::CallByName("NoSuchFunction");
+    EXPECT_FALSE(log.Contains(engine::LogLevel::Error, "NoSuchFunction"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "NoSuchFunction not found"));
+    ASSERT_TRUE(host().StartScripts());
     log.Clear();
     LuaHost::CallByName("NoSuchFunction", {1, "two"});
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "NoSuchFunction not found"));
