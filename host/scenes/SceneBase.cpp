@@ -1,6 +1,7 @@
 #include "host/scenes/SceneBase.h"
 
 #include "engine/core/World.h"
+#include "engine/render/Camera.h"
 #include "host/core/TypeName.h"
 #include "host/platform/DebugInfo.h"
 #include "host/scenes/SceneLuaBridge.h"
@@ -30,7 +31,7 @@ void SceneBase::AfterSceneLoad() {
     _AllSceneDataLoaded = true;
 }
 
-// Touch registration waits on touch dispatch.
+// Registration with the touch dispatcher comes with touch dispatch.
 void SceneBase::SetActive(bool flag) {
     if (auto* obj = gameObject()) obj->SetActive(flag);
     DebugInfo::Log(ClassName() + " SetActive " + (flag ? "True" : "False"), LogLevel::Normal);
@@ -40,8 +41,19 @@ void SceneBase::SetActive(bool flag) {
     }
 }
 
-// The scene camera waits on the render layer's cameras.
-void SceneBase::SetVisible(bool) {}
+engine::Camera* SceneBase::GetCamera() const {
+    engine::Component* control = SceneCameraControl.get();
+    engine::GameObject* obj = control ? control->gameObject() : nullptr;
+    if (!obj) return nullptr;
+    for (engine::GameObject* child : obj->children())
+        if (auto* camera = child->GetComponentInChildren<engine::Camera>(true)) return camera;
+    return nullptr;
+}
+
+void SceneBase::SetVisible(bool flag) {
+    engine::Camera* camera = GetCamera();
+    if (camera && camera->enabled() != flag) camera->SetEnabled(flag);
+}
 
 void SceneBase::Unload() { OnUnload(); }
 

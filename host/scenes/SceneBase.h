@@ -10,6 +10,9 @@
 #include "host/scenes/SceneID.h"
 
 class SceneLuaBridge;
+namespace engine {
+class Camera;
+}
 
 class SceneBase : public engine::Component {
 public:
@@ -23,6 +26,8 @@ public:
     bool AllSceneDataLoaded() const { return _AllSceneDataLoaded; }
     bool SceneLoaded() const { return _SceneLoaded; }
     SceneLuaBridge* GetSceneLuaBridge() const;
+    // The first camera among the camera controller's children, or none.
+    engine::Camera* GetCamera() const;
 
     // The name Lua receives with every scene event ("MainScene").
     std::string ClassName() const;

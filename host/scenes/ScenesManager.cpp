@@ -134,6 +134,25 @@ void ScenesManager::RemoveUnuseScenes() {
     }
 }
 
+engine::Camera* ScenesManager::GetSceneCamera() const { return engine::Camera::main(); }
+
+engine::Camera* ScenesManager::GetUICamera() const {
+    engine::GameObject* obj = engine::CurrentWorld().Find("__UICamera");
+    return obj ? obj->GetComponentInChildren<engine::Camera>(true) : nullptr;
+}
+
+void ScenesManager::MoveCameras(const glm::vec3& position, const glm::vec3& eulerAngles, float fieldOfView) {
+    engine::Camera* camera = engine::Camera::main();
+    if (!camera) return;
+    if (position != glm::vec3(0.0f)) camera->transform()->SetPosition(position);
+    if (eulerAngles != glm::vec3(0.0f)) camera->transform()->SetLocalEulerAngles(eulerAngles);
+    camera->fieldOfView = fieldOfView;
+}
+
+// The camera controller (touch-driven camera rig) comes with the camera
+// control; until a scene has one there is nothing to blur.
+void ScenesManager::SetBlur(bool) {}
+
 std::string ScenesManager::SpecailCameraPath() {
     std::string path = std::move(_specailCameraPath);
     _specailCameraPath.clear();

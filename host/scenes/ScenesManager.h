@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/core/Ref.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Texture.h"
 #include "engine/core/World.h"
 #include "host/core/StageAllSceneSingleton.h"
 #include "host/scenes/SceneBase.h"
@@ -60,6 +64,18 @@ public:
     int32_t GetLoadingProcess() const;
 
     void RemoveUnuseScenes();
+
+    // The engine's main camera, or none.
+    engine::Camera* GetSceneCamera() const;
+    // The camera on or under the root object "__UICamera", or none.
+    engine::Camera* GetUICamera() const;
+    // On the main camera, if any: the position unless it is (0,0,0), the
+    // local Euler angles unless they are (0,0,0), and always the field of view.
+    void MoveCameras(const glm::vec3& position, const glm::vec3& eulerAngles, float fieldOfView);
+    // Blur is the scene camera controller's; without one nothing happens.
+    void SetBlur(bool blur);
+    // A free slot for scripts.
+    std::shared_ptr<engine::Texture> SceneTexture;
 
     // Writing stores the path; reading hands it out once.
     std::string SpecailCameraPath();

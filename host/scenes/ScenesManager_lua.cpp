@@ -2,6 +2,7 @@
 // game scene's bridge and the scene manager.
 #include <string>
 
+#include "engine/render/Camera.h"
 #include "host/scenes/MainScene.h"
 #include "host/scenes/SceneBase.h"
 #include "host/scenes/SceneLuaBridge.h"
@@ -12,6 +13,8 @@
 #include "host/script/lua/Lua.h"
 
 void RegisterScenesManagerLua(lua_State* L) {
+    if (!lua::detail::FindClass(L, typeid(engine::Camera)))
+        lua::Class<engine::Camera, engine::Component>(L, "Camera").Field("fieldOfView", &engine::Camera::fieldOfView);
     lua::Enum<SceneID>(L, "SceneID")
         .Value("NULL", SceneID::NULL_)
         .Value("Initialize", SceneID::Initialize)
@@ -22,6 +25,7 @@ void RegisterScenesManagerLua(lua_State* L) {
         .Static("DontDestroyOnLoad", [](engine::GameObject* obj) { SceneBase::DontDestroyOnLoad(obj); })
         .Method("DontDestroyOnLoad", [](SceneBase& s) { s.DontDestroyOnLoad(); })
         .Method("Init", &SceneBase::Init)
+        .Method("GetCamera", &SceneBase::GetCamera)
         .Method("GetSceneLuaBridge", &SceneBase::GetSceneLuaBridge)
         .Method("LoadScene", &SceneBase::LoadScene)
         .Method("Unload", &SceneBase::Unload)
@@ -57,6 +61,11 @@ void RegisterScenesManagerLua(lua_State* L) {
         .Method("UpdateLoadingState", &ScenesManager::UpdateLoadingState)
         .Method("GetLoadingProcess", &ScenesManager::GetLoadingProcess)
         .Method("RemoveUnuseScenes", &ScenesManager::RemoveUnuseScenes)
+        .Method("GetSceneCamera", &ScenesManager::GetSceneCamera)
+        .Method("GetUICamera", &ScenesManager::GetUICamera)
+        .Method("MoveCameras", &ScenesManager::MoveCameras)
+        .Method("SetBlur", &ScenesManager::SetBlur)
+        .Field("SceneTexture", &ScenesManager::SceneTexture)
         .Property("CurrSceneID", &ScenesManager::CurrSceneID, &ScenesManager::SetCurrSceneID)
         .Property("LastSceneID", &ScenesManager::LastSceneID)
         .Property("NextSceneID", &ScenesManager::NextSceneID)

@@ -10,6 +10,7 @@
 #include "host/scenes/MainScene.h"
 #include "host/scenes/SceneLuaBridge.h"
 #include "host/scenes/SceneRoot.h"
+#include "engine/render/Camera.h"
 
 namespace {
 
@@ -213,6 +214,45 @@ TEST_F(ScenesManagerTest, SpecialCameraPathIsReadOnce) {
     manager->SetSpecailCameraPath("Camera/Battle");
     EXPECT_EQ(manager->SpecailCameraPath(), "Camera/Battle");
     EXPECT_EQ(manager->SpecailCameraPath(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScenesManagerTest, CamerasOfTheSceneAndTheUi) {
+    EXPECT_EQ(manager->GetSceneCamera(), nullptr);
+    manager->MoveCameras({1, 2, 3}, {10, 0, 0}, 50.0f);  // no main camera: nothing happens
+    auto* mainObj = world.CreateObject("Main Camera");
+    mainObj->tag = "MainCamera";
+    auto* cam = mainObj->AddComponent<engine::Camera>();
+    cam->transform()->SetPosition({5, 5, 5});
+    EXPECT_EQ(manager->GetSceneCamera(), cam);
+    manager->MoveCameras({0, 0, 0}, {0, 0, 0}, 40.0f);  // zero vectors keep the placement
+    EXPECT_EQ(cam->transform()->position(), glm::vec3(5, 5, 5));
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 40.0f);
+    manager->MoveCameras({1, 2, 3}, {0, 90, 0}, 60.0f);
+    EXPECT_EQ(cam->transform()->position(), glm::vec3(1, 2, 3));
+    engine::Transform* expected = world.CreateObject("expected")->transform();
+    expected->SetLocalEulerAngles({0, 90, 0});
+    EXPECT_NEAR(glm::dot(cam->transform()->localRotation, expected->localRotation), 1.0f, 1e-5f);
+
+    EXPECT_EQ(manager->GetUICamera(), nullptr);
+    auto* ui = world.CreateObject("__UICamera");
+    auto* uiCam = world.CreateObject("Cam", ui)->AddComponent<engine::Camera>();
+    EXPECT_EQ(manager->GetUICamera(), uiCam);
+
+    // A scene's camera sits under its camera controller and follows its visibility.
+    Boot();
+    SceneBase* scene = manager->CurrentScene();
+    auto* rig = world.CreateObject("Rig", scene->gameObject());
+    scene->SceneCameraControl = rig->AddComponent<engine::Component>()->RefAs<engine::Component>();
+    auto* sceneCam = world.CreateObject("View", rig)->AddComponent<engine::Camera>();
+    EXPECT_EQ(scene->GetCamera(), sceneCam);
+    scene->SetVisible(false);
+    EXPECT_FALSE(sceneCam->enabled());
+    scene->SetVisible(true);
+    EXPECT_TRUE(sceneCam->enabled());
 }
 
 }  // namespace
