@@ -34,7 +34,11 @@ cat > "$DEMO/src2/Lua/GameLogic/Version.lua" <<'LUA'
 -- The content version these scripts belong to (the server's set).
 return 2
 LUA
-# The main panel's header changes too, so the update shows in the snapshot.
+# The main panel's header changes too, so the update shows in the snapshot,
+# and a new data file gives the size prompt and the download bar something
+# to count.
+mkdir -p "$DEMO/src2/Data/Levels"
+head -c 1500000 /dev/urandom > "$DEMO/src2/Data/Levels/Rounds.bytes"
 sed -i 's/欢迎来到小游戏乐园/欢迎来到小游戏乐园（新版内容）/' "$DEMO/src2/2D/Gui/MainPanel.prefab"
 "$PACK" bundles "$DEMO/src1" "$DEMO/bundles1"
 "$PACK" bundles "$DEMO/src2" "$DEMO/bundles2"

@@ -164,6 +164,7 @@ void LuaHost::OnInit() {
             engine::LogInfo("Lua call " + function + ": no Lua state");
             return;
         }
+        if (host->NotYetDefined(host->state_->L(), function)) return;
         host->state_->Call(function, SettingValues{args});
     });
     if (auto* rm = ResourceManager::Instance()) {
@@ -255,6 +256,24 @@ inline int PushScriptArgs(lua_State* L, std::span<const ScriptArg> args, std::st
 
 }  // namespace
 
+// Before the main script has run (the start-up scene's events, settings
+// loaded early) a missing function is what to expect, not an error: noted
+// at the information level. Only plain names are checked this way.
+bool LuaHost::NotYetDefined(lua_State* L, std::string_view name) const {
+    if (started_ || name.find('.') != std::string_view::npos) return false;
+    lua_pushlstring(L, name.data(), name.size());
+    lua_rawget(L, LUA_GLOBALSINDEX);  // raw: a metamethod could raise outside the protected call
+    bool missing = lua_isnil(L, -1);
+    lua_pop(L, 1);
+    // Globals behind a metatable are looked for the long way.
+    if (missing && lua_getmetatable(L, LUA_GLOBALSINDEX)) {
+        lua_pop(L, 1);
+        missing = false;
+    }
+    if (missing) engine::LogInfo("Lua function " + std::string(name) + " not found (the main script has not run yet)");
+    return missing;
+}
+
 // The protected gateway's steps, with the arguments pushed straight from
 // the list: look the name up, call, and when it was not a plain function
 // look again through metatables (logging a missing one).
@@ -269,24 +288,7 @@ void LuaHost::CallByName(std::string_view name, std::span<const ScriptArg> args)
     int n = PushScriptArgs(frame.L(), args, name);
     if (n < 0) return;  // the frame drops the function it pushed
     if (frame.Invoke(n, 0) || !frame.CalleeNotCallable()) return;
-    // Before the main script has run (the start-up scene's events) a
-    // missing function is what to expect, not an error.
-    if (!active_->started_ && name.find('.') == std::string_view::npos) {
-        lua_State* L = frame.L();
-        lua_pushlstring(L, name.data(), name.size());
-        lua_rawget(L, LUA_GLOBALSINDEX);  // raw: a metamethod could raise outside the protected call
-        bool missing = lua_isnil(L, -1);
-        lua_pop(L, 1);
-        // Globals behind a metatable are looked for the long way below.
-        if (missing && lua_getmetatable(L, LUA_GLOBALSINDEX)) {
-            lua_pop(L, 1);
-            missing = false;
-        }
-        if (missing) {
-            engine::LogInfo("Lua function " + std::string(name) + " not found (the main script has not run yet)");
-            return;
-        }
-    }
+    if (active_->NotYetDefined(frame.L(), name)) return;
     if (!frame.PushCallable(name)) return;
     n = PushScriptArgs(frame.L(), args, name);
     if (n >= 0) frame.Invoke(n, 0);

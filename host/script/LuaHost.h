@@ -74,6 +74,7 @@ public:
 
 private:
     void InstallFrameSupport();
+    bool NotYetDefined(lua_State* L, std::string_view name) const;
 
     std::unique_ptr<lua::State> state_;
     std::unique_ptr<lua::FrameLoop> loop_;
