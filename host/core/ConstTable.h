@@ -29,7 +29,7 @@ enum class AppType : int32_t {
     X(uint32_t, CodeVersion, 1001u)                                                        \
     X(std::string, pwd, "Velo482913")                                                      \
     X(uint32_t, showVersion, 1033u)                                                        \
-    X(std::string, serverUrls, "http://127.0.0.1:8600/amoret2/")                            \
+    X(std::string, serverUrls, "https://127.0.0.1:8600/amoret2/")                           \
     X(bool, DebugMode, true)                                                               \
     X(std::string, ConfigFile, "serverlist/config.xml")                                    \
     X(std::string, ServerListURL, "serverlist/serverlist.json")                            \

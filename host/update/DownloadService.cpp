@@ -372,7 +372,8 @@ engine::Task DownloadService::DownloadAB() {
         engine::DeleteFile(ContentUnpacker::StagingPathFor(target).string());
         jobs.push_back(std::move(job));
     }
-    auto start = [&pool](ContentJob& job, bool front) {
+    const bool stallLimited = settings.stallSeconds > 0;
+    auto start = [&pool, stallLimited](ContentJob& job, bool front) {
         job.failed = false;
         job.counted = 0;
         job.sync.reset();
@@ -383,6 +384,9 @@ engine::Task DownloadService::DownloadAB() {
         options.pool = &pool;
         options.queueFirst = front;
         options.pauseOnError = true;
+        // A large file on a slow link may take long; what fails it is a
+        // stall (the update settings' limit), not a total time.
+        if (stallLimited) options.limits.timeoutSeconds = 0.0;
         job.download = std::make_unique<WiseDownload>(job.url, std::move(options));
     };
     for (auto& job : jobs) start(job, false);
