@@ -14,11 +14,7 @@
 //
 // The tree is kept in $VELTO_BENCH_DIR (default: the system temp folder) so
 // a rerun skips compressing the sample.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,6 +27,7 @@
 #include <string>
 #include <thread>
 
+#include "e2e/NginxServer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/files/PackageZip.h"
@@ -149,30 +146,17 @@ const Tree& SharedTree() {
     return tree;
 }
 
-// nginx with our configuration, or the embedded server, on a free port.
+// nginx with our configuration, or the embedded server when nginx is missing.
 class Server {
 public:
     explicit Server(const fs::path& root) {
-        const fs::path work = BenchDir() / "nginx";
-        fs::create_directories(work);
-        const int port = FreePort();
-        const std::string script = std::string(VELTO_SOURCE_DIR) + "/scripts/nginx-serve.sh";
-        const std::string cmd = "'" + script + "' --root '" + root.string() + "' --port " + std::to_string(port) +
-                                " --work '" + work.string() + "' > '" + (work / "out.log").string() +
-                                "' 2>&1 & echo $!";
-        if (FILE* p = ::popen(cmd.c_str(), "r")) {
-            if (std::fscanf(p, "%d", &nginxPid_) != 1) nginxPid_ = 0;
-            ::pclose(p);
+        nginx_ = std::make_unique<velto_test::NginxServer>(root, BenchDir() / "nginx");
+        if (nginx_->ready()) {
+            url_ = nginx_->Url();
+            kind_ = "nginx";
+            return;
         }
-        for (int i = 0; i < 500 && nginxPid_ > 0; ++i) {
-            if (Fetches("http://127.0.0.1:" + std::to_string(port) + "/serverlist/config.xml")) {
-                url_ = "http://127.0.0.1:" + std::to_string(port) + "/";
-                kind_ = "nginx";
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        Stop();
+        nginx_.reset();
         embedded_ = std::make_unique<tools::StaticServer>(root);
         std::string error;
         if (embedded_->Start(0, &error)) {
@@ -180,32 +164,11 @@ public:
             kind_ = "velto serve";
         }
     }
-    ~Server() { Stop(); }
     const std::string& url() const { return url_; }
     const char* kind() const { return kind_; }
 
 private:
-    static int FreePort() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        int port = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            port = ntohs(addr.sin_port);
-        ::close(fd);
-        return port;
-    }
-    static bool Fetches(const std::string& url) {
-        return std::system(("curl -sf -o /dev/null '" + url + "'").c_str()) == 0;
-    }
-    void Stop() {
-        if (nginxPid_ > 0) std::system(("kill " + std::to_string(nginxPid_) + " 2>/dev/null").c_str());
-        nginxPid_ = 0;
-    }
-    int nginxPid_ = 0;
+    std::unique_ptr<velto_test::NginxServer> nginx_;
     std::unique_ptr<tools::StaticServer> embedded_;
     std::string url_;
     const char* kind_ = "none";
@@ -328,27 +291,19 @@ void Report(benchmark::State& state, double seconds, const std::string& error) {
     state.SetIterationTime(seconds);
 }
 
-void BM_Update_Ours(benchmark::State& state) {
+void RunAll(benchmark::State& state, double (*run)(int, std::string&)) {
     if (!SharedTree().error.empty()) return state.SkipWithError(SharedTree().error.c_str());
     if (SharedServer().url().empty()) return state.SkipWithError("no server");
     for (auto _ : state) {
         std::string error;
-        Report(state, RunOurs(int(state.range(0)), error), error);
+        Report(state, run(int(state.range(0)), error), error);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotalBytes));
     state.SetLabel(SharedServer().kind());
 }
 
-void BM_Update_CurlXzMd5sum(benchmark::State& state) {
-    if (!SharedTree().error.empty()) return state.SkipWithError(SharedTree().error.c_str());
-    if (SharedServer().url().empty()) return state.SkipWithError("no server");
-    for (auto _ : state) {
-        std::string error;
-        Report(state, RunShell(int(state.range(0)), error), error);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotalBytes));
-    state.SetLabel(SharedServer().kind());
-}
+void BM_Update_Ours(benchmark::State& state) { RunAll(state, RunOurs); }
+void BM_Update_CurlXzMd5sum(benchmark::State& state) { RunAll(state, RunShell); }
 
 BENCHMARK(BM_Update_Ours)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Update_CurlXzMd5sum)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

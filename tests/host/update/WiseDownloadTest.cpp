@@ -187,3 +187,25 @@ TEST(WiseDownloadTest, AFolderThatCannotBeWrittenIsAStorageError) {
     EXPECT_TRUE(d.IsError());
     EXPECT_TRUE(unpacker->StorageError()) << d.Error();
 }
+
+// A server that answers and then sends nothing: the stall limit ends the
+// download (libcurl measures speed over a few seconds, so data sent before
+// the stall would only delay it).
+TEST(WiseDownloadTest, AStalledTransferTimesOut) {
+    TestHttpServer server;
+    server.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(1000, "application/octet-stream", [&](size_t, size_t, httplib::DataSink&) {
+            server.Stall(std::chrono::seconds(20));
+            return false;
+        });
+    });
+    WiseDownload::Options options;
+    options.limits.lowSpeedBytesPerSecond = 1;
+    options.limits.lowSpeedSeconds = 1;
+    const auto start = std::chrono::steady_clock::now();
+    WiseDownload d(server.Url("/slow"), options);
+    d.Wait();
+    EXPECT_TRUE(d.IsError());
+    EXPECT_NE(d.Error().find("timed out"), std::string::npos) << d.Error();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
