@@ -21,7 +21,8 @@ TEST_F(ConstTableTest, CompiledInValues) {
     EXPECT_FLOAT_EQ(ConstTable::InitializeDownloadTimeOut, 3.0f);
     EXPECT_EQ(ConstTable::FocusCamera_Vector, glm::vec3(-52, 283, 383));
     EXPECT_EQ(ConstTable::pwd.size(), 10u);
-    EXPECT_EQ(ConstTable::serverUrls.substr(0, 7), "http://");
+    // https by default: the content it serves includes the scripts that run.
+    EXPECT_EQ(ConstTable::serverUrls.substr(0, 8), "https://");
     EXPECT_EQ(ConstTable::serverUrls.substr(ConstTable::serverUrls.size() - 9), "/amoret2/");
     EXPECT_EQ(ConstTable::CurrentAppType(), VeltoEngine::AppType::AT_ANDROID_FORMAL);
 }
