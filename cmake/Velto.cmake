@@ -51,6 +51,21 @@ function(velto_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
 
+# The fuzz build (clang, -DVELTO_FUZZ=ON): every library is instrumented for
+# libFuzzer's coverage and checked by ASan+UBSan; only the targets under
+# fuzz/ link libFuzzer itself.
+if(VELTO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VELTO_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  # clang 14 cannot emit UBSan's function-type check for split coroutine
+  # bodies ("Cannot represent a difference across sections"); that one check
+  # is left out.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                      -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # The game protocol (proto/*.proto) as the library velto_proto. proto/ is not
 # under the folders scanned for CMakeLists, so it is added here.
 add_subdirectory(${CMAKE_SOURCE_DIR}/proto ${CMAKE_BINARY_DIR}/proto)

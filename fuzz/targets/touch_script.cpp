@@ -1,0 +1,23 @@
+// The scripted-touch file of headless runs. Any text either gives a script
+// whose steps are in time order with fingers in range, or a line-numbered
+// error.
+#include <string>
+
+#include "engine/input/TouchScript.h"
+#include "fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string error;
+    auto script = engine::TouchScript::Parse(velto_fuzz::Text(data, size), &error);
+    if (!script) {
+        FUZZ_CHECK(error.starts_with("line "));
+        return 0;
+    }
+    double last = 0.0;
+    for (const auto& step : script->steps) {
+        FUZZ_CHECK(step.time >= last);
+        FUZZ_CHECK(step.finger >= 0 && step.finger <= 9);
+        last = step.time;
+    }
+    return 0;
+}
