@@ -114,6 +114,11 @@ bool PackageArchive::Acquire(const std::string& archive, std::string* error) {
         open->files.emplace_back(name, zip_uint64_t(i));
     }
     std::sort(open->files.begin(), open->files.end());
+    // A damaged archive may name one entry twice; keep the first (lowest
+    // index), so listing, stat and read all see the same file.
+    open->files.erase(std::unique(open->files.begin(), open->files.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      open->files.end());
     open_ = std::move(open);
     return true;
 }
