@@ -190,10 +190,11 @@ TEST_F(ScenesManagerTest, RemoveUnuseScenesDeletesIdleControllersOnly) {
     EXPECT_FALSE(main->gameObject()->activeSelf());
     EXPECT_EQ(manager->PreloadScene<MainScene>(SceneID::Main), main);  // made once
     SceneBase* boot = manager->CurrentScene();
-    engine::GameObject* mainObject = main->gameObject();
+    // A handle, since the object is freed as it is destroyed.
+    engine::Ref<engine::GameObject> mainObject = main->gameObject()->ref();
     g_events.clear();
     manager->RemoveUnuseScenes();
-    EXPECT_TRUE(mainObject->IsDestroyed());
+    EXPECT_FALSE(mainObject);
     EXPECT_EQ(manager->GetScene(SceneID::Main), nullptr);
     EXPECT_EQ(manager->GetScene(SceneID::Initialize), boot);
     EXPECT_TRUE(g_events.empty());  // the boot controller was not touched

@@ -217,11 +217,18 @@ TEST_F(DownlaodFileTest, TwoStartsForOneFileShareOneTransfer) {
 // The registry's object goes with its scene: its transfers end (once, as
 // failures) and a new registry starts the same file afresh.
 TEST_F(DownlaodFileTest, DestroyingTheRegistryEndsItsTransfers) {
-    std::atomic<bool> release{false};
-    const std::string body = SampleContent(100000);
-    server.Get("/f", [&](const httplib::Request&, httplib::Response& s) {
-        if (!release) server.Stall(std::chrono::seconds(10));
-        s.set_content(body, "application/octet-stream");
+    // Shared with the handler: the stalled first request still runs on the
+    // server's thread after the test body has returned.
+    struct Shared {
+        std::atomic<bool> release{false};
+        std::string body = SampleContent(100000);
+    };
+    auto shared = std::make_shared<Shared>();
+    std::atomic<bool>& release = shared->release;
+    const std::string& body = shared->body;
+    server.Get("/f", [shared, this](const httplib::Request&, httplib::Response& s) {
+        if (!shared->release) server.Stall(std::chrono::seconds(10));
+        s.set_content(shared->body, "application/octet-stream");
     });
     Events first;
     DownlaodFile* registry = DownlaodFile::Instance();
