@@ -37,8 +37,11 @@ protected:
 TEST_F(DownManagerTest, PackagedVideosAndPresentFilesCompleteAtOnce) {
     TempDir::Write(storage.DataFile("videos/here.bytes"), "already");
     Heard h;
+    // Outside the loop: the manager keeps the last callback, and the Lua
+    // starts below call it again.
+    bool host = false;
     for (std::string name : {"videos/100601.bytes", "videos/here.bytes"}) {
-        bool host = false;
+        host = false;
         dm->InitDown(Url(), "", name, nullptr, [&] { host = true; }, false);
         EXPECT_TRUE(host) << name;
     }
