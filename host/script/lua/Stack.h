@@ -46,6 +46,9 @@ struct TableField {
     const char* name;
     M C::*member;
 };
+// Spelled out: clang before 17 does not deduce an aggregate's arguments.
+template <class C, class M>
+TableField(const char*, M C::*) -> TableField<C, M>;
 
 namespace detail {
 
