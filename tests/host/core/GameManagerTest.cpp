@@ -23,7 +23,10 @@ const char* const kServerList = R"({
   "whitelist": {"Ips": ["10.0.0.7"], "AccountNames": ["tester"]}
 })";
 
+// The list the server answers with is declared before the server, so it
+// outlives requests still being answered while the server stops.
 struct WithServer {
+    std::string serverList = kServerList;
     velto_test::TestHttpServer server;
 };
 
@@ -50,7 +53,6 @@ struct GameManagerTest : ::testing::Test, WithServer, velto_test::BootFixture {
         }
         return true;
     }
-    std::string serverList = kServerList;
     GameManager* gm = nullptr;
 };
 
