@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "PairedCalls.h"
 #include "host/script/lua/Lua.h"
 
 namespace {
@@ -85,28 +86,11 @@ void LayerOnly(benchmark::State& st) {
 // Alternates blocks of raw and layer calls; counters give ns per call.
 template <class Case>
 void Paired(benchmark::State& st) {
-    using Clock = std::chrono::steady_clock;
-    constexpr int kBlock = 256;
     lua::State& s = Shared();
     lua_State* L = s.L();
-    double i = 0, rawNs = 0, layerNs = 0;
-    bool rawFirst = true;
-    for (auto _ : st) {
-        for (int side = 0; side < 2; ++side) {
-            const bool isRaw = (side == 0) == rawFirst;
-            const auto t0 = Clock::now();
-            if (isRaw)
-                for (int k = 0; k < kBlock; ++k) Case::Raw(L, ++i);
-            else
-                for (int k = 0; k < kBlock; ++k) benchmark::DoNotOptimize(Case::Layer(s, ++i));
-            (isRaw ? rawNs : layerNs) += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-        }
-        rawFirst = !rawFirst;
-    }
-    const double calls = static_cast<double>(st.iterations()) * kBlock;
-    st.counters["raw_ns"] = rawNs / calls;
-    st.counters["layer_ns"] = layerNs / calls;
-    st.counters["ratio"] = rawNs > 0 ? layerNs / rawNs : 0;
+    RunPairedCalls(
+        st, [L](double n) { Case::Raw(L, n); }, [&s](double n) { benchmark::DoNotOptimize(Case::Layer(s, n)); },
+        "layer");
 }
 
 BENCHMARK(Paired<GlobalNumber>)->Name("Pair/GlobalNumber");

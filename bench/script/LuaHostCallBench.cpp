@@ -3,17 +3,15 @@
 // values first) against the bare C API (lua_getglobal + lua_pcall) on the
 // same state, in the same run.
 //
-// Pair/* alternates blocks of raw and host calls inside one benchmark (each
-// side first in turn) and reports both per-call times and host/raw as the
-// counter "ratio": load on the machine hits both sides alike, so that ratio
-// is the figure to quote.
+// Pair/* times both sides in alternating blocks (PairedCalls.h); its
+// counter "ratio" (host / raw) is the figure to quote.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "PairedCalls.h"
 #include "host/script/LuaBridge.h"
 #include "host/script/LuaHost.h"
 #include "host/script/lua/Lua.h"
@@ -64,28 +62,9 @@ struct BridgeInvoke {
 
 template <class Case>
 void Paired(benchmark::State& st) {
-    using Clock = std::chrono::steady_clock;
-    constexpr int kBlock = 256;
     Shared();
     lua_State* L = LuaHost::Instance()->L();
-    double i = 0, rawNs = 0, hostNs = 0;
-    bool rawFirst = true;
-    for (auto _ : st) {
-        for (int side = 0; side < 2; ++side) {
-            const bool isRaw = (side == 0) == rawFirst;
-            const auto t0 = Clock::now();
-            if (isRaw)
-                for (int k = 0; k < kBlock; ++k) Case::Raw(L, ++i);
-            else
-                for (int k = 0; k < kBlock; ++k) Case::Host(++i);
-            (isRaw ? rawNs : hostNs) += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-        }
-        rawFirst = !rawFirst;
-    }
-    const double calls = static_cast<double>(st.iterations()) * kBlock;
-    st.counters["raw_ns"] = rawNs / calls;
-    st.counters["host_ns"] = hostNs / calls;
-    st.counters["ratio"] = rawNs > 0 ? hostNs / rawNs : 0;
+    RunPairedCalls(st, [L](double n) { Case::Raw(L, n); }, [](double n) { Case::Host(n); }, "host");
 }
 
 BENCHMARK(Paired<GlobalNumber>)->Name("Pair/CallByName/GlobalNumber");
