@@ -28,6 +28,9 @@ namespace {
 
 constexpr double kTargetFps = 60.0;
 
+volatile std::sig_atomic_t g_stopRequested = 0;
+void RequestStop(int) { g_stopRequested = 1; }
+
 // Log lines go to stderr, one write each, so they stay whole between threads.
 void StderrLine(engine::LogLevel level, std::string_view text) {
     std::string line = "[";
@@ -143,7 +146,19 @@ bool App::Run(std::string& error) {
     AttachUi();
     if (!Boot(error)) return false;
 
+    // Ctrl-C (or SIGTERM) asks the loop to stop after the frame it is in, so
+    // the run still ends the usual way (snapshot, teardown).
+    g_stopRequested = 0;
+    auto previousInt = std::signal(SIGINT, RequestStop);
+    auto previousTerm = std::signal(SIGTERM, RequestStop);
+    const int stopHook = engine_->AddHook(engine::Phase::Input, [this] {
+        if (g_stopRequested) engine_->Quit();
+    });
     engine_->Run(options_.frames, options_.seconds, kTargetFps);
+    engine_->RemoveHook(stopHook);
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+    if (g_stopRequested) engine::LogInfo("stopped on request");
     engine::LogInfo("stopped after " + std::to_string(engine_->time().frameCount) + " frames, " +
                     std::to_string(engine_->time().unscaledTime) + " s");
 

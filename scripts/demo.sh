@@ -10,7 +10,8 @@
 #      terminal, or by --yes when there is none), the preload with the main
 #      script, the switch to the main scene, and the mini-game rounds the
 #      script plays (and three scripted taps); it exits after DEMO_SECONDS
-#      (default 14) and writes build/demo/snapshot.png of the main scene.
+#      (default 14), or earlier on request (Ctrl-C, closing the window), and
+#      writes build/demo/snapshot.png of the main scene.
 # DEMO_YES=1 confirms the dialogs without asking; DEMO_WINDOW=1 opens a window.
 set -euo pipefail
 BUILD_DIR="${1:-build}"
