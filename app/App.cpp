@@ -20,6 +20,7 @@
 #include "host/core/TerminalDialogPresenter.h"
 #include "engine/http/HttpSettings.h"
 #include "host/scenes/ScenesManager.h"
+#include "host/script/LuaHost.h"
 #include "host/update/UpdateSettings.h"
 #include "tools/server/StaticServer.h"
 
@@ -103,6 +104,7 @@ bool App::Boot(std::string& error) {
     VeltoEngine::UpdateSettings update = VeltoEngine::GetUpdateSettings();
     if (options_.downloadJobs) update.downloadConcurrency = int(options_.downloadJobs);
     update.allowPlainHttp = options_.allowHttp;
+    LuaHost::SetLooseScriptsAllowed(options_.looseScripts);
     VeltoEngine::SetUpdateSettings(update);
     if (!options_.caFile.empty()) {
         std::error_code ec;

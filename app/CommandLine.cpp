@@ -53,7 +53,7 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
         "seconds", "", cxxopts::value<std::string>())("snapshot", "", cxxopts::value<std::string>())(
         "input", "", cxxopts::value<std::string>())("window", "")(
         "download-jobs", "", cxxopts::value<std::string>())("ca-file", "", cxxopts::value<std::string>())(
-        "allow-http", "");
+        "allow-http", "")("loose-scripts", "");
     auto parsed = ParseWith(o, args, cl);
     if (!parsed) return;
     const auto& r = *parsed;
@@ -72,6 +72,7 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
     const std::string jobs = Single(r, "download-jobs", err);
     run.caFile = Single(r, "ca-file", err);
     run.allowHttp = r.count("allow-http") > 0;
+    run.looseScripts = r.count("loose-scripts") > 0;
     run.yes = r.count("yes") > 0;
     run.window = r.count("window") > 0;
     if (!err.empty()) return;
@@ -128,7 +129,7 @@ std::string HelpText() {
 usage:
   velto run --package FILE --data DIR [--server URL] [--yes]
             [--frames N | --seconds S] [--snapshot PNG] [--input FILE] [--window]
-            [--download-jobs N] [--ca-file PEM] [--allow-http]
+            [--download-jobs N] [--ca-file PEM] [--allow-http] [--loose-scripts]
   velto serve DIR [--port N]
   velto --help
 
@@ -147,6 +148,8 @@ velto run: boots the game in the application package and runs its frame loop
   --ca-file PEM    CA certificates for an https resource server with its own CA
   --allow-http     allow plain http to a resource server on another machine
                    (content is then not protected in transit)
+  --loose-scripts  let Lua scripts in DIR/Android/Lua/ override the packaged
+                   ones (for script development: no manifest covers them)
 
 velto serve: serves the files under DIR over HTTP on 127.0.0.1, with byte
 ranges, prints the URL and serves until stopped (Ctrl-C).

@@ -3,7 +3,7 @@
 //
 //   velto run --package FILE --data DIR [--server URL] [--yes]
 //             [--frames N | --seconds S] [--snapshot PNG] [--input FILE] [--window]
-//             [--download-jobs N] [--ca-file PEM] [--allow-http]
+//             [--download-jobs N] [--ca-file PEM] [--allow-http] [--loose-scripts]
 //   velto serve DIR [--port N]
 //   velto --help
 #include <cstdint>
@@ -25,6 +25,7 @@ struct RunOptions {
     unsigned downloadJobs = 0;  // 0: the default (1); files downloaded and unpacked at once
     bool allowHttp = false;     // plain http to a resource server that is not on this machine
     std::string caFile;         // CA bundle (PEM) for a self-hosted https resource server
+    bool looseScripts = false;  // scripts in the data folder's Lua folder override the packaged ones
 };
 
 struct ServeOptions {

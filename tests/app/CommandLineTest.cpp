@@ -52,6 +52,11 @@ TEST(CommandLine, DownloadOptions) {
     EXPECT_FALSE(cl.run.allowHttp);
 }
 
+TEST(CommandLine, LooseScriptsAreOffUnlessAsked) {
+    EXPECT_FALSE(ParseCommandLine(Split("run --package p.zip --data d")).run.looseScripts);
+    EXPECT_TRUE(ParseCommandLine(Split("run --package p.zip --data d --loose-scripts")).run.looseScripts);
+}
+
 TEST(CommandLine, GoodServeAndHelpLines) {
     auto cl = ParseCommandLine(Split("serve tree --port 8080"));
     ASSERT_TRUE(cl.ok()) << cl.error;
