@@ -5,16 +5,19 @@
 #include "engine/core/Engine.h"
 #include "host/script/LuaHost.h"
 
+// Held while the call waits, so no later object takes the address.
 DelayCallOwner::DelayCallOwner(engine::Component* c) {
     if (!c) return;
     key = c;
     destroyed = [ref = c->RefAs<engine::Component>()] { return !ref; };
+    hold = c->shared_from_this();
 }
 
 DelayCallOwner::DelayCallOwner(engine::GameObject* o) {
     if (!o) return;
     key = o;
     destroyed = [ref = o->ref()] { return !ref; };
+    hold = o->shared_from_this();
 }
 
 void LuaBridge::Invoke(std::string_view name, std::span<const ScriptArg> args) { LuaHost::CallByName(name, args); }

@@ -8,23 +8,23 @@
 #include "engine/files/Files.h"
 #include "engine/files/SafePath.h"
 #include "host/core/ConstTable.h"
-#include "host/core/ScriptCalls.h"
-#include "host/resources/ResourceManager.h"
 #include "host/core/GameManager.h"
+#include "host/core/ScriptCalls.h"
 #include "host/media/GlideManager.h"
 #include "host/media/SoundManager.h"
 #include "host/media/VideoManager.h"
 #include "host/net/NetWorkManager.h"
 #include "host/platform/SdkManager.h"
 #include "host/platform/SystemSettings.h"
+#include "host/resources/ResourceManager.h"
 #include "host/scenes/ScenesManager.h"
 #include "host/script/LuaGlue.h"
 #include "host/script/LuaRegistry.h"
 #include "host/script/SchedulerManager.h"
-#include "host/ui/NoticeManager.h"
-#include "host/update/DownManager.h"
 #include "host/script/ScriptArg_lua.h"
 #include "host/script/lua/Lua.h"
+#include "host/ui/NoticeManager.h"
+#include "host/update/DownManager.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ void LuaHost::OnInit() {
             engine::LogInfo("Lua call " + function + ": no Lua state");
             return;
         }
-        if (host->NotYetDefined(host->state_->L(), function)) return;
+        if (host->NotYetDefined(host->state_->core()->CallThread(), function)) return;
         host->state_->Call(function, SettingValues{args});
     });
     if (auto* rm = ResourceManager::Instance()) {
@@ -233,7 +233,8 @@ namespace {
 // Pushes the arguments; their count, or -1 (logged, nothing left pushed)
 // when one cannot go to Lua.
 inline int PushScriptArgs(lua_State* L, std::span<const ScriptArg> args, std::string_view name) {
-    if (args.size() > LUA_MINSTACK - 2 && !lua_checkstack(L, static_cast<int>(args.size()) + 2)) {
+    // Lua promises room for a few values; longer lists ask for it.
+    if (args.size() > 8 && !lua_checkstack(L, static_cast<int>(args.size()) + 2)) {
         engine::LogError("Lua call " + std::string(name) + ": too many arguments");
         return -1;
     }
