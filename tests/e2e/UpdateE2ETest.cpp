@@ -146,7 +146,7 @@ TEST(KilledUpdateTest, AKilledUpdateLeavesAConsistentDeviceThatResumes) {
     ASSERT_TRUE(engine::WriteZipArchive(dir / "app.zip", entries, &error)) << error;
     const auto root = dir / "root";
     std::filesystem::create_directories(root);
-    NginxServer nginx(root, dir / "work", {.rate = 1 << 20});
+    NginxServer nginx(root, dir / "work", {.rate = 1 << 20, .cert = {}, .key = {}});
     ASSERT_TRUE(nginx.ready()) << nginx.ErrorLog();
     PublishTree(root, next, nginx.Url());
 

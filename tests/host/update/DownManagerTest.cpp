@@ -45,6 +45,7 @@ TEST_F(DownManagerTest, PackagedVideosAndPresentFilesCompleteAtOnce) {
         dm->InitDown(Url(), "", name, nullptr, [&] { host = true; }, false);
         EXPECT_TRUE(host) << name;
     }
+    dm->onDownComplete = nullptr;  // kept by InitDown; `host` is gone
     for (std::string name : {"videos/100601.bytes", "videos/here.bytes"}) dm->initLuaDown(Url(), "", name, h.Target(name));
     EXPECT_EQ(h.events, (std::vector<std::string>{"videos/100601.bytes:done", "videos/here.bytes:done"}));
     EXPECT_EQ(server.RequestCount(), 0u);
