@@ -81,7 +81,9 @@ TEST_P(ServedUpdateTest, AnOldPackageUpdatesFromARealServer) {
     const AbVersion local = LocalManifest();
     EXPECT_EQ(local.ResourceVersion, 2u);
     ExpectConsistent(fx->storage.data(), local);
-    if (nginx) EXPECT_EQ(nginx->Served("/2/data.xab"), 1u);
+    if (nginx) {
+        EXPECT_EQ(nginx->Served("/2/data.xab"), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServedUpdateTest, ::testing::Values(ServerKind::Nginx, ServerKind::VeltoServe),

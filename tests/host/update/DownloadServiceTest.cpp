@@ -131,8 +131,9 @@ TEST_F(UpdateBootTest, TheDecisionFollowsTheThreeVersions) {
         EXPECT_EQ(LocalManifest().ResourceVersion, c.manifestAfter);
         const size_t fetched = server.Hits("/" + std::to_string(c.server) + "/data.xab");
         EXPECT_EQ(fetched, c.type == UpdateType::Server ? 1u : 0u);
-        if (c.type == UpdateType::Server)
+        if (c.type == UpdateType::Server) {
             EXPECT_EQ(TempDir::Read(Data("data.xab")), served.files["data.xab"]);
+        }
         // The packaged copy was taken instead of downloading; a focus loss
         // afterwards writes that manifest, not the one read before it.
         if (c.type == UpdateType::Local) {
