@@ -10,12 +10,18 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/bundle/BundleFile.h"
+#include "engine/bundle/BundleManifest.h"
+#include "engine/bundle/ImageCodec.h"
 #include "engine/core/Log.h"
 #include "engine/files/AtomicFile.h"
 #include "engine/files/PackageZip.h"
 #include "host/core/ConstTable.h"
 #include "host/net/LZMAUtility.h"
 #include "host/net/MiniXmlParser.h"
+#include "host/net/NetworkPacket.h"
 #include "host/net/StringParser.h"
 #include "host/net/ZlibUtility.h"
 #include "host/update/AbVersion.h"
@@ -207,6 +213,52 @@ int main(int argc, char** argv) {
           "/../secret.txt", "/%2e%2e/secret.txt", "/dir/../a.txt", "/a.txt?ver=123"}) {
         corpus.Add("static_server", std::string(1, '\0') + request);
         corpus.Add("static_server", std::string(1, '\1') + request);
+    }
+    // server_list: the list as our JSON writer lays it out.
+    {
+        nlohmann::json list = {{"noticetips", "notice"}, {"chineseNoticetips", "\u516c\u544a"}, {"englishNoticetips", "Notice"},
+                               {"servers", {{{"ServerId", 7}, {"ServerName", "s7"}, {"ServerChineseName", "\u4e03"},
+                                             {"ServerEnglishName", "Seven"}, {"HttpConnectIP", "https://game.example/7"}}}},
+                               {"whitelist", {{"Ips", {"10.0.0.7"}}, {"AccountNames", {"tester"}}}}};
+        corpus.Add("server_list", list.dump());
+        corpus.Add("server_list", list.dump(2));
+    }
+
+    // network_packet: frames as the packet writer makes them, plain and compressed.
+    {
+        const Bytes small = ToBytes("\x0a\x03" "lua" "\x12\x07" "desktop");
+        Bytes large = Pattern(3000);
+        for (auto type : {PackCompressType::PCT_None, PackCompressType::PCT_ZLIB, PackCompressType::PCT_LZMA}) {
+            corpus.Add("network_packet", NetworkPacket("game.LoginRequest", small).Serialize(type));
+            corpus.Add("network_packet", NetworkPacket("game.PlayerReply", large).Serialize(type));
+        }
+    }
+
+    // bundle_manifest and bundle: the dependency manifest and a bundle of
+    // several kinds, from the writers the content pipeline uses.
+    const std::string deps = engine::BundleManifest::ToJson(
+        {{"common/shaders.xab", {}}, {"uiatlas/common.xab", {"common/shaders.xab"}},
+         {"prefabs/scene.xab", {"common/shaders.xab", "uiatlas/common.xab"}}});
+    corpus.Add("bundle_manifest", deps);
+    {
+        engine::Bitmap image;
+        image.width = 3;
+        image.height = 2;
+        image.rgba = Pattern(3 * 2 * 4);
+        std::string png, jpeg;
+        engine::EncodePng(image, png);
+        engine::EncodeJpeg(image, jpeg);
+        engine::BundleWriter writer;
+        writer.Add("assetbundlemanifest", engine::AssetKind::Manifest, deps);
+        writer.Add("readme.txt", engine::AssetKind::Text, "text asset \xE4\xB8\xAD");
+        writer.Add("data.bytes", engine::AssetKind::Bytes, std::string(300, '\x07'));
+        writer.Add("btn_ok.png", engine::AssetKind::Texture, png);
+        writer.Add("photo.jpg", engine::AssetKind::Texture, jpeg);
+        writer.Add("shader.txt", engine::AssetKind::Shader, "void main() {}");
+        const std::string file = writer.Serialize();
+        corpus.Add("bundle", file);
+        engine::BundleWriter empty;
+        corpus.Add("bundle", empty.Serialize());
     }
     return corpus.failed() ? 1 : 0;
 }
