@@ -21,12 +21,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
 
+#include "bench/support/RatioReporter.h"
 #include "e2e/NginxServer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -308,34 +308,23 @@ void BM_Update_CurlXzMd5sum(benchmark::State& state) { RunAll(state, RunShell); 
 BENCHMARK(BM_Update_Ours)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Update_CurlXzMd5sum)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // The update's own log lines would only slow the terminal.
     engine::SetLogSink([](engine::LogLevel, std::string_view) {});
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    velto_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     engine::SetLogSink({});
     std::printf("\nspeed-up (reference time / ours; goal: at least 1.0):\n");
     for (int n : {1, 4, 8}) {
         const std::string suffix = "/" + std::to_string(n) + "/iterations:3/manual_time";
-        auto a = reporter.seconds.find("BM_Update_Ours" + suffix);
-        auto b = reporter.seconds.find("BM_Update_CurlXzMd5sum" + suffix);
-        if (a == reporter.seconds.end() || b == reporter.seconds.end()) continue;
+        auto a = reporter.Seconds("BM_Update_Ours" + suffix);
+        auto b = reporter.Seconds("BM_Update_CurlXzMd5sum" + suffix);
+        if (!a || !b) continue;
         std::printf("%d at once: %s %5.2f  (ours %.2f s, curl + xz + md5sum%s %.2f s)\n", n, n == 1 ? "sequential" : "xargs -P",
-                    b->second / a->second, a->second, n == 1 ? "" : (" -P " + std::to_string(n)).c_str(), b->second);
+                    *b / *a, *a, n == 1 ? "" : (" -P " + std::to_string(n)).c_str(), *b);
     }
     benchmark::Shutdown();
     return 0;

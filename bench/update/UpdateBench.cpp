@@ -17,10 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <random>
 #include <string>
 
+#include "bench/support/RatioReporter.h"
 #include "host/net/LZMAUtility.h"
 #include "host/update/AbVersion.h"
 #include "host/update/MD5Hasher.h"
@@ -207,29 +207,16 @@ BENCHMARK(BM_Md5File_Md5sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_ManifestParseBoth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ManifestCompare)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each run's seconds per iteration so the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    velto_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* label, const char* ours, const char* theirs) {
-        auto a = reporter.seconds.find(ours), b = reporter.seconds.find(theirs);
-        if (a == reporter.seconds.end() || b == reporter.seconds.end()) return;
-        std::printf("%-52s %6.2f  (%.1f ms vs %.1f ms)\n", label, a->second / b->second, a->second * 1e3,
-                    b->second * 1e3);
+        auto a = reporter.Seconds(ours), b = reporter.Seconds(theirs);
+        if (!a || !b) return;
+        std::printf("%-52s %6.2f  (%.1f ms vs %.1f ms)\n", label, *a / *b, *a * 1e3, *b * 1e3);
     };
     std::printf("\nratios (time of ours / time of the reference):\n");
     ratio("LZMA decode 64 MiB, file to file / xz --format=lzma -d", "BM_LzmaDecodeFile_Ours", "BM_LzmaDecodeFile_Xz");

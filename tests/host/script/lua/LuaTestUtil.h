@@ -1,6 +1,7 @@
 #pragma once
-// Shared bits of the binding-layer tests: a state with a log capture, and
-// helpers to run Lua and read its results.
+// Shared bits of the Lua tests: helpers to run Lua and read its results for
+// any fixture with a `state` and a log capture `log`, and the binding-layer
+// fixture built on them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,33 +11,51 @@
 
 namespace velto_test {
 
-struct LuaFixture : ::testing::Test {
-    engine::ScopedLogCapture log;
-    lua::State state;
-    lua_State* L = state.L();
-
+// Mixed into a fixture F that has public members `lua::State state` and
+// `engine::ScopedLogCapture log`.
+template <class F>
+struct LuaRunner {
     // Runs code that must succeed.
-    void Run(const std::string& code) {
-        ASSERT_TRUE(state.DoString(code, "=test")) << LastLog();
-    }
+    void Run(const std::string& code) { ASSERT_TRUE(Self().state.DoString(code, "=test")) << LastError(); }
     // Evaluates a Lua expression and converts it.
     template <class T>
     T Eval(const std::string& expr) {
         Run("__result = (" + expr + ")");
-        auto v = state.GetGlobal<T>("__result");
+        auto v = Self().state.template GetGlobal<T>("__result");
         EXPECT_TRUE(v.has_value()) << "expression: " << expr;
         return v.value_or(T{});
     }
-    // Runs code that must fail; returns the logged error.
+    // Runs code that must fail; returns the error it logged.
     std::string RunError(const std::string& code) {
-        log.Clear();
-        EXPECT_FALSE(state.DoString(code, "=test"));
-        return LastLog();
+        Self().log.Clear();
+        EXPECT_FALSE(Self().state.DoString(code, "=test")) << code;
+        return LastError();
     }
+    // The last line logged at the error level, "" when none.
+    std::string LastError() const {
+        auto lines = Self().log.Lines();
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+            if (it->level == engine::LogLevel::Error) return it->text;
+        return {};
+    }
+    // The last line logged at any level, "" when none.
     std::string LastLog() const {
-        auto lines = log.Lines();
+        auto lines = Self().log.Lines();
         return lines.empty() ? std::string() : lines.back().text;
     }
+
+private:
+    F& Self() { return static_cast<F&>(*this); }
+    const F& Self() const { return static_cast<const F&>(*this); }
+};
+
+// A bare state with a log capture, for the binding layer itself.
+struct LuaFixture : ::testing::Test, LuaRunner<LuaFixture> {
+    using LuaRunner<LuaFixture>::Run;  // ::testing::Test has a Run of its own
+    engine::ScopedLogCapture log;
+    lua::State state;
+    lua_State* L = state.L();
+
     // The stack top must be where the test started (1: the layer's handler).
     void ExpectBalanced() { EXPECT_EQ(lua_gettop(L), 1); }
 };
