@@ -24,6 +24,12 @@ void BindNetWorkManager(lua_State* L) {
         .Method("LuaSend",
                 [](NetWorkManager& self, std::string msgName, std::vector<uint8_t> buffer, lua::Function func,
                    std::string url) { self.LuaSend(msgName, std::move(buffer), ReplyTo(std::move(func)), url); })
+        // As every frame-task operation scripts call: started on the
+        // manager's object, answering the task's handle (handle.Running).
+        .Method("DoPost",
+                [](NetWorkManager& self, std::string url, std::vector<uint8_t> postData, lua::Function callback) {
+                    return self.StartTask(self.DoPost(std::move(url), std::move(postData), ReplyTo(std::move(callback))));
+                })
         .Method("SendPaySuccessMessage", &NetWorkManager::SendPaySuccessMessage)
         .Method("SendCallBack", &NetWorkManager::SendCallBack);
 }

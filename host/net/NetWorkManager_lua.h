@@ -2,6 +2,8 @@
 // Publishes NetWorkManager to Lua:
 //
 //   g_NetWorkManager:LuaSend(msgName, bytes, function(reply) ... end, url)
+//   local task = g_NetWorkManager:DoPost(url, bytes, function(reply) ... end)
+//   -- task.Running until the reply function has been called
 //   g_NetWorkManager:SendPaySuccessMessage(url, orderId)
 //   NetWorkManager.Instance()
 //

@@ -29,11 +29,13 @@ struct GameServer::Impl {
     bool stopping = false;
     std::map<std::string, GameServerFault> faults;
     size_t requests = 0;
+    std::map<std::string, size_t> requestsByPath;
 
     // Answers the fault for this path, if one is set. Runs on a worker thread.
     bool Fault(const httplib::Request& req, httplib::Response& res) {
         std::unique_lock<std::mutex> lock(mutex);
         ++requests;
+        ++requestsByPath[req.path];
         auto it = faults.find(req.path);
         if (it == faults.end()) return false;
         const GameServerFault fault = it->second;
@@ -197,6 +199,12 @@ void GameServer::ClearFaults() {
 size_t GameServer::RequestCount() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->requests;
+}
+
+size_t GameServer::RequestCount(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto it = impl_->requestsByPath.find(path);
+    return it == impl_->requestsByPath.end() ? 0 : it->second;
 }
 
 }  // namespace tools

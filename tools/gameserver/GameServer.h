@@ -55,8 +55,9 @@ public:
     // Every request to `path` from now on gets the fault instead of its answer.
     void InjectFault(const std::string& path, GameServerFault fault);
     void ClearFaults();
-    // Requests answered so far, faults included.
+    // Requests answered so far, faults included: all of them, or those to one path.
     size_t RequestCount() const;
+    size_t RequestCount(const std::string& path) const;
 
     GameState& state();
 

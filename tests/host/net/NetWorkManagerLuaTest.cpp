@@ -9,6 +9,7 @@
 #include "engine/core/EngineFixture.h"
 #include "engine/http/HttpClient.h"
 #include "host/net/NetWorkManager.h"
+#include "host/script/LuaGlue.h"
 #include "host/script/lua/LuaTestUtil.h"
 #include "host/script/proto/ProtoCodec_lua.h"
 #include "support/TestHttpServer.h"
@@ -20,6 +21,7 @@ struct NetWorkManagerLua : velto_test::LuaFixture {
     NetWorkManagerLua() {
         EXPECT_TRUE(game.Start());
         net = NetWorkManager::Create();
+        lua::glue::RegisterEngineTypes(L);  // the task handle DoPost answers
         BindNetWorkManager(L);
         VeltoEngine::BindProtoCodec(L);
         state.SetGlobal("g_NetWorkManager", net);
@@ -70,6 +72,20 @@ TEST_F(NetWorkManagerLua, AScriptLogsInAndPlaysARound) {
     const int payout = result == "RR_WIN" ? 20 : result == "RR_DRAW" ? 10 : 0;
     EXPECT_EQ(Eval<int>("round.payout"), payout) << result;
     EXPECT_EQ(Eval<int>("round.coins"), 50 - 10 + payout);
+}
+
+TEST_F(NetWorkManagerLua, DoPostAnswersTheRunningTaskThatPostsTheBytes) {
+    Run(R"(
+        local login = ProtoCodec.Encode("game.LoginRequest", { account = "by task" })
+        task = g_NetWorkManager:DoPost(BASE .. "game/login", login, function(bytes)
+            reply = assert(ProtoCodec.Decode("game.LoginReply", assert(bytes)))
+        end)
+        runningAtFirst = task.Running
+    )");
+    EXPECT_TRUE(Eval<bool>("runningAtFirst"));
+    ASSERT_TRUE(StepUntil("not task.Running")) << LastLog();
+    EXPECT_EQ(Eval<std::string>("reply.player.nickname"), "by task");
+    EXPECT_EQ(game.RequestCount("/game/login"), 1u);
 }
 
 TEST_F(NetWorkManagerLua, FailureCallsTheFunctionWithNoArgumentAndEmptyRepliesAreEmptyStrings) {

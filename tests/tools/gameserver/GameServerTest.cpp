@@ -196,6 +196,8 @@ TEST_F(GameServerTest, InjectedFaultsAnswerInsteadAndStopCutsAHeldRequestShort) 
     EXPECT_EQ(res->status, 503);
     server.ClearFaults();
     EXPECT_EQ(Login("back").code(), game::RC_OK);
+    EXPECT_EQ(server.RequestCount("/game/login"), 2u);
+    EXPECT_EQ(server.RequestCount("/game/round"), 0u);
 
     server.InjectFault("/health", {.status = 200, .delay = std::chrono::seconds(30)});
     std::thread held([&] { httplib::Client("127.0.0.1", server.port()).Get("/health"); });
