@@ -3,26 +3,30 @@
 #   1. velto-pack builds the bundles of demo/content twice: the packaged set
 #      (content version 1) and the server's set (version 2, whose version
 #      script differs), then the application package from the first;
-#   2. `velto serve` serves the resource server tree of the second on a free
-#      loopback port;
+#   2. `velto serve` serves the resource server tree of the second, and
+#      `velto-gameserver` the sample game server, each on a free loopback
+#      port; the server list the tree holds names the game server;
 #   3. `velto run` boots: server list, configuration, version check, the
 #      download of the changed files after the size prompt (answered at the
 #      terminal, or by --yes when there is none), the preload with the main
-#      script, the switch to the main scene, and the mini-game rounds the
-#      script plays (and three scripted taps); it exits after DEMO_SECONDS
+#      script, which logs in to the game server, the switch to the main
+#      scene, and the mini-game rounds the script plays (and three scripted
+#      taps), each settled by the game server; it exits after DEMO_SECONDS
 #      (default 14), or earlier on request (Ctrl-C, closing the window), and
 #      writes build/demo/snapshot.png of the main scene.
+# The servers' logs are build/demo/serve.log and build/demo/gameserver.log.
 # DEMO_YES=1 confirms the dialogs without asking; DEMO_WINDOW=1 opens a window.
 set -euo pipefail
 BUILD_DIR="${1:-build}"
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 VELTO="$BUILD_DIR/velto"
 PACK="$BUILD_DIR/tools/pack/velto-pack"
+GAMESERVER="$BUILD_DIR/velto-gameserver"
 DEMO="$BUILD_DIR/demo"
 RUN_SECONDS="${DEMO_SECONDS:-14}"
 CODE_VERSION=1001  # the build's own; a higher one on the server sends users to the store
 
-for tool in "$VELTO" "$PACK"; do
+for tool in "$VELTO" "$PACK" "$GAMESERVER"; do
   [ -x "$tool" ] || { echo "demo: $tool is not built" >&2; exit 1; }
 done
 rm -rf "$DEMO"
@@ -45,20 +49,30 @@ sed -i 's/欢迎来到小游戏乐园/欢迎来到小游戏乐园（新版内容
 "$PACK" bundles "$DEMO/src2" "$DEMO/bundles2"
 "$PACK" package "$DEMO/bundles1" "$DEMO/app.zip" --resource-version 1 --code-version "$CODE_VERSION"
 
-"$VELTO" serve "$DEMO/server" > "$DEMO/serve.url" 2> "$DEMO/serve.log" &
-SERVER=$!
-trap 'kill "$SERVER" 2>/dev/null || true; wait "$SERVER" 2>/dev/null || true' EXIT
-URL=""
-for _ in $(seq 50); do
-  URL="$(head -n1 "$DEMO/serve.url" 2>/dev/null || true)"
-  [ -n "$URL" ] && break
-  kill -0 "$SERVER" 2>/dev/null || { cat "$DEMO/serve.log" >&2; exit 1; }
-  sleep 0.1
-done
-[ -n "$URL" ] || { echo "demo: the resource server did not start" >&2; exit 1; }
+# A server started in the background prints its URL as its first line.
+PIDS=()
+trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done' EXIT
+start_server() {  # NAME COMMAND...: sets URL
+  local name="$1"; shift
+  "$@" > "$DEMO/$name.url" 2> "$DEMO/$name.log" &
+  local pid=$!
+  PIDS+=("$pid")
+  URL=""
+  for _ in $(seq 50); do
+    URL="$(head -n1 "$DEMO/$name.url" 2>/dev/null || true)"
+    [ -n "$URL" ] && return 0
+    kill -0 "$pid" 2>/dev/null || { cat "$DEMO/$name.log" >&2; break; }
+    sleep 0.1
+  done
+  echo "demo: $name did not start" >&2
+  exit 1
+}
+start_server gameserver "$GAMESERVER" --port 0 --seed 20241223
+GAME_URL="$URL"
+start_server serve "$VELTO" serve "$DEMO/server"
 "$PACK" server "$DEMO/bundles2" "$DEMO/server" --channel EDITOR --resource-version 2 \
-  --code-version "$CODE_VERSION" --base-url "$URL"
-echo "demo: resource server at $URL"
+  --code-version "$CODE_VERSION" --base-url "$URL" --game-server "$GAME_URL"
+echo "demo: resource server at $URL, game server at $GAME_URL"
 
 # Taps on the three games' buttons (screen pixels, origin bottom-left),
 # once the main scene is up.
@@ -73,4 +87,6 @@ ARGS=(run --package "$DEMO/app.zip" --data "$DEMO/data" --server "$URL" --second
 if [ "${DEMO_YES:-}" = 1 ] || [ ! -t 0 ]; then ARGS+=(--yes); fi
 if [ "${DEMO_WINDOW:-}" = 1 ]; then ARGS+=(--window); fi
 "$VELTO" "${ARGS[@]}"
+echo "demo: the game server answered $(grep -c ' /game/login ' "$DEMO/gameserver.log" || true) log-ins" \
+  "and $(grep -c ' /game/round ' "$DEMO/gameserver.log" || true) rounds"
 echo "demo: done; snapshot of the main scene in $DEMO/snapshot.png"

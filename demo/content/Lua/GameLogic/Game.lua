@@ -1,8 +1,12 @@
 -- The demo's flow on the host's globals: the main panel with its three
--- games, a scripted session of rounds, and the events the host sends.
+-- games, a scripted session of rounds settled by the game server (or, when
+-- it cannot be reached, on the device), and the events the host sends.
 local MiniGames = require("GameLogic.MiniGames")
+local Net = require("GameLogic.Net")
 
-local Game = { coins = 100, round = 0, seconds = 0, version = require("GameLogic.Version") }
+-- coins: the balance, the server's once logged in; pending: rounds sent
+-- to the server and not answered yet.
+local Game = { coins = 100, bet = 10, round = 0, pending = 0, seconds = 0, version = require("GameLogic.Version") }
 
 local function say(text)
   print("[demo] " .. text)
@@ -15,38 +19,78 @@ local function setText(path, text)
 end
 
 local function showStatus()
-  setText("Status", string.format("金币 %d　第 %d 局　内容版本 %d　运行 %d 秒", Game.coins, Game.round,
-    Game.version, Game.seconds))
+  local server = (Net.LoggedIn() and "已连接") or (Net.Busy() and "连接中") or "未连接"
+  setText("Status", string.format("金币 %d　第 %d 局　内容版本 %d　游戏服务器%s　运行 %d 秒", Game.coins, Game.round,
+    Game.version, server, Game.seconds))
+end
+
+-- Logs in to the game server unless logged in or logging in already; the
+-- rounds after it are then played there.
+function Game.Connect()
+  if Net.LoggedIn() then return end
+  Net.Login({ account = "demo-player", channel = g_SdkManager:getPlatform(), device_id = "desktop",
+              client_version = tostring(Game.version) }, function(reply, why)
+    if reply then
+      Game.coins = reply.player.coins
+      say(string.format("logged in to the game server at %s as %s: %d coins", Net.url, reply.player.nickname,
+        reply.player.coins))
+    else
+      say("no game server (" .. why .. "); the rounds are played on the device")
+      setText("Log", "未能登录游戏服务器，小游戏在本机进行")
+    end
+    showStatus()
+  end)
+  showStatus()
+end
+
+-- Shows a settled round; `where` says who settled it.
+local function show(n, kind, r, who, where)
+  local game = MiniGames.Kinds[kind]
+  local face, line = MiniGames.Describe(kind, r.choice, r.outcome)
+  local word = MiniGames.Words[r.result]
+  setText(game.card .. "/Face/Text", face)
+  setText(game.card .. "/Result", line .. "　" .. word)
+  setText("Log", string.format("第 %d 局（%s）：%s，%s", n, where.text, line, word))
+  say(string.format("round %d %s (%s, %s): choice %d, outcome %d -> %s, payout %d, %d coins", n, game.name, who,
+    where.log, r.choice, r.outcome, r.result, r.payout, Game.coins))
+  showStatus()
+end
+
+local function playOnDevice(n, kind, choice, who, why)
+  local r = MiniGames.Round(kind, choice, Game.bet)
+  Game.coins = Game.coins - Game.bet + r.payout
+  show(n, kind, r, who, { text = "本机结算：" .. why.text, log = "on the device: " .. why.log })
 end
 
 -- One round of a game; `who` says whether a tap or the script played it.
+-- The server settles it when logged in; otherwise, or when the server
+-- fails to, the device does and says why.
 function Game.Play(kind, who)
-  Game.round = Game.round + 1
-  local r, line, card, face
-  if kind == "coin" then
-    local guess = MiniGames.CoinFaces[math.random(2)]
-    r = MiniGames.CoinToss(guess)
-    card, face = "Coin", r.landed
-    line = string.format("抛硬币：猜%s，落地%s", r.guess, r.landed)
-    say(string.format("round %d coin toss (%s): guess %s, landed %s -> %s", Game.round, who, r.guess, r.landed, r.outcome))
-  elseif kind == "dice" then
-    r = MiniGames.Dice()
-    card, face = "Dice", tostring(r.player)
-    line = string.format("掷骰子：你 %d 点，庄家 %d 点", r.player, r.banker)
-    say(string.format("round %d dice (%s): player %d, banker %d -> %s", Game.round, who, r.player, r.banker, r.outcome))
-  else
-    local hand = MiniGames.Hands[math.random(3)]
-    r = MiniGames.FingerGuess(hand)
-    card, face = "Finger", r.hand
-    line = string.format("猜拳：你出%s，对方出%s", r.hand, r.other)
-    say(string.format("round %d finger guessing (%s): %s against %s -> %s", Game.round, who, r.hand, r.other, r.outcome))
+  if Game.coins < Game.bet then
+    setText("Log", string.format("金币不足 %d，不能下注", Game.bet))
+    say(string.format("%s (%s) not played: %d coins, the bet is %d", MiniGames.Kinds[kind].name, who, Game.coins,
+      Game.bet))
+    return
   end
-  Game.coins = Game.coins + MiniGames.Prize[r.outcome]
-  setText(card .. "/Face/Text", face)
-  setText(card .. "/Result", line .. "　" .. MiniGames.Words[r.outcome])
-  setText("Log", string.format("第 %d 局：%s，%s", Game.round, line, MiniGames.Words[r.outcome]))
-  showStatus()
-  return r
+  Game.round = Game.round + 1
+  local n = Game.round
+  local choice = MiniGames.RandomChoice(kind)
+  if not Net.LoggedIn() then
+    Game.Connect()  -- for the rounds to come
+    return playOnDevice(n, kind, choice, who, { text = "未连接游戏服务器", log = "not logged in to a game server" })
+  end
+  Game.pending = Game.pending + 1
+  Net.Round(MiniGames.Kinds[kind].proto, choice, Game.bet, function(reply, why)
+    Game.pending = Game.pending - 1
+    if reply then
+      Game.coins = reply.coins
+      show(n, kind, { choice = reply.choice, outcome = reply.outcome, result = MiniGames.Results[reply.result],
+                      payout = reply.payout },
+        who, { text = "服务器第 " .. reply.round_id .. " 局", log = "server round " .. reply.round_id })
+    else
+      playOnDevice(n, kind, choice, who, { text = "游戏服务器未结算", log = "the game server failed: " .. why })
+    end
+  end)
 end
 
 -- Main, during the preload: the globals are set, no scene is shown yet.
@@ -54,6 +98,7 @@ function Game.Start()
   math.randomseed(20241223)
   say(string.format("Main: content version %d, platform %s, first run %s", Game.version,
     g_SdkManager:getPlatform(), tostring(g_GameManager:IsAppFirstRun())))
+  Game.Connect()
 end
 
 -- The main scene has loaded: build the panel and start the session.
@@ -65,8 +110,8 @@ function Game.EnterMain()
   end
   Game.ui = UILuaBridge.Attach(panel)
   Game.ui.EnabledUpdatePerSecond = true
-  for kind, card in pairs({ coin = "Coin", dice = "Dice", finger = "Finger" }) do
-    local button = Game.ui:GetMainComponent(card .. "/Play")
+  for kind, game in pairs(MiniGames.Kinds) do
+    local button = Game.ui:GetMainComponent(game.card .. "/Play")
     button:AddClick(function() Game.Play(kind, "tap") end)
   end
   showStatus()
@@ -81,6 +126,7 @@ function Game.EnterMain()
     Game.Play("dice", "script")
     WaitForSeconds(1.0)
     Game.Play("finger", "script")
+    WaitUntil(function() return Game.pending == 0 end)
     say(string.format("session over: %d rounds, %d coins", Game.round, Game.coins))
   end)
 end

@@ -1,34 +1,58 @@
--- The rules of the three mini-games, without any screen: each round takes
--- the player's choice and answers what happened.
+-- The rules of the three mini-games, the same as the game server's, for
+-- the rounds the device plays itself when the server cannot settle them.
+-- A round is a choice the player bets on, an outcome the draw gives, and
+-- the settled bet. Choices and outcomes are the numbers the server's
+-- messages carry.
 local MiniGames = {}
 
-MiniGames.CoinFaces = { "正面", "反面" }
-MiniGames.Hands = { "石头", "剪刀", "布" }
+-- Per game: the server's name for it, the card on the main panel, and how
+-- many choices the player has.
+MiniGames.Kinds = {
+  coin = { proto = "GK_COIN_TOSS", card = "Coin", name = "coin toss", choices = 2 },
+  dice = { proto = "GK_DICE", card = "Dice", name = "dice", choices = 2 },
+  finger = { proto = "GK_FINGER_GUESS", card = "Finger", name = "finger guessing", choices = 3 },
+}
 
--- Guess a face; the coin lands on one.
-function MiniGames.CoinToss(guess)
-  local landed = MiniGames.CoinFaces[math.random(2)]
-  return { guess = guess, landed = landed, outcome = (landed == guess) and "win" or "lose" }
-end
-
--- Player and banker each roll one die; the higher wins.
-function MiniGames.Dice()
-  local player, banker = math.random(6), math.random(6)
-  local outcome = "draw"
-  if player > banker then outcome = "win" elseif player < banker then outcome = "lose" end
-  return { player = player, banker = banker, outcome = outcome }
-end
-
--- Rock beats scissors, scissors beat paper, paper beats rock.
-local beats = { ["石头"] = "剪刀", ["剪刀"] = "布", ["布"] = "石头" }
-function MiniGames.FingerGuess(hand)
-  local other = MiniGames.Hands[math.random(3)]
-  local outcome = "draw"
-  if beats[hand] == other then outcome = "win" elseif beats[other] == hand then outcome = "lose" end
-  return { hand = hand, other = other, outcome = outcome }
-end
+MiniGames.CoinFaces = { [0] = "正面", [1] = "反面" }
+MiniGames.DiceBets = { [0] = "小", [1] = "大" }  -- small is 1-3, big 4-6
+MiniGames.Hands = { [0] = "石头", [1] = "剪刀", [2] = "布" }
 
 MiniGames.Words = { win = "赢", lose = "输", draw = "平" }
-MiniGames.Prize = { win = 10, lose = -5, draw = 0 }
+-- The server's round results by their names in the reply.
+MiniGames.Results = { RR_WIN = "win", RR_LOSE = "lose", RR_DRAW = "draw" }
+
+function MiniGames.RandomChoice(kind)
+  return math.random(MiniGames.Kinds[kind].choices) - 1
+end
+
+-- Coin: the guessed face wins. Dice: the bet on small or big wins.
+-- Fingers: rock beats scissors, scissors beat paper, paper beats rock.
+function MiniGames.Settle(kind, choice, outcome)
+  if kind == "coin" then return choice == outcome and "win" or "lose" end
+  if kind == "dice" then return ((choice == 1) == (outcome >= 4)) and "win" or "lose" end
+  if choice == outcome then return "draw" end
+  return (choice + 1) % 3 == outcome and "win" or "lose"
+end
+
+-- A round drawn on the device: a win pays twice the bet, a draw returns it.
+function MiniGames.Round(kind, choice, bet)
+  local outcome
+  if kind == "dice" then outcome = math.random(6) else outcome = math.random(MiniGames.Kinds[kind].choices) - 1 end
+  local result = MiniGames.Settle(kind, choice, outcome)
+  local payout = (result == "win" and 2 * bet) or (result == "draw" and bet) or 0
+  return { choice = choice, outcome = outcome, result = result, payout = payout }
+end
+
+-- What the game's card shows of a round, and the line that tells it.
+function MiniGames.Describe(kind, choice, outcome)
+  if kind == "coin" then
+    local landed = MiniGames.CoinFaces[outcome]
+    return landed, string.format("抛硬币：猜%s，落地%s", MiniGames.CoinFaces[choice], landed)
+  elseif kind == "dice" then
+    return tostring(outcome), string.format("掷骰子：押%s，开出 %d 点", MiniGames.DiceBets[choice], outcome)
+  end
+  local other = MiniGames.Hands[outcome]
+  return other, string.format("猜拳：你出%s，对方出%s", MiniGames.Hands[choice], other)
+end
 
 return MiniGames

@@ -1,0 +1,57 @@
+-- The game server, the first one the server list names: a log-in, then one
+-- request per mini-game round. A request is a protobuf message ProtoCodec
+-- encodes from a table; g_NetWorkManager posts it and calls back with the
+-- reply's bytes, or with nothing when the request failed (no answer, an
+-- HTTP error, a time-out). Every reply function here is told
+-- done(reply) or done(nil, why).
+local Net = { url = nil, token = nil, loggingIn = false }
+
+-- The first server's address, ending in "/"; nil when the list has none.
+local function serverUrl()
+  local list = g_GameManager.ServerList
+  local servers = list and list.servers
+  local first = servers and servers[1]
+  local url = first and first.HttpConnectIP or ""
+  if url == "" then return nil end
+  if url:sub(-1) ~= "/" then url = url .. "/" end
+  return url
+end
+
+local function post(path, requestType, fields, replyType, done)
+  local bytes = ProtoCodec.Encode(requestType, fields)
+  g_NetWorkManager:LuaSend(requestType, bytes, function(...)
+    if select("#", ...) == 0 then return done(nil, "no answer from " .. Net.url .. path) end
+    local reply, err = ProtoCodec.Decode(replyType, (...))
+    if not reply then return done(nil, "an unreadable reply (" .. tostring(err) .. ")") end
+    if reply.code ~= "RC_OK" then
+      if reply.code == "RC_NOT_LOGGED_IN" then Net.token = nil end
+      return done(nil, "refused: " .. reply.code .. " " .. reply.message)
+    end
+    done(reply)
+  end, Net.url .. path)
+end
+
+function Net.LoggedIn() return Net.token ~= nil end
+function Net.Busy() return Net.loggingIn end
+
+-- Logs in with the LoginRequest fields given. A log-in already under way
+-- is not started again (done is then not called).
+function Net.Login(fields, done)
+  if Net.loggingIn then return end
+  Net.url = serverUrl()
+  if not Net.url then return done(nil, "the server list names no game server") end
+  Net.loggingIn = true
+  post("game/login", "game.LoginRequest", fields, "game.LoginReply", function(reply, why)
+    Net.loggingIn = false
+    if reply then Net.token = reply.token end
+    done(reply, why)
+  end)
+end
+
+-- One round: kind is the server's game name ("GK_DICE"), choice its number.
+function Net.Round(kind, choice, bet, done)
+  post("game/round", "game.RoundRequest", { token = Net.token, kind = kind, bet = bet, choice = choice },
+    "game.RoundReply", done)
+end
+
+return Net
