@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -73,11 +74,22 @@ bool ParseSize(std::string_view s, uint64_t& out) {
 
 enum class RangeResult { Whole, Part, Unsatisfiable };
 
-// One "bytes=" range against a file of `size` bytes, as [first, last].
+bool IsBytesUnit(std::string_view unit) {
+    constexpr std::string_view kBytes = "bytes";
+    if (unit.size() != kBytes.size()) return false;
+    for (size_t i = 0; i < unit.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(unit[i])) != kBytes[i]) return false;
+    return true;
+}
+
+// One "bytes=" range against a file of `size` bytes, as [first, last]. A
+// unit other than bytes (or no unit at all) is ignored, as HTTP asks: the
+// whole file is sent.
 RangeResult ParseRange(std::string_view header, uint64_t size, uint64_t& first, uint64_t& last) {
     header = Trim(header);
-    if (!header.starts_with("bytes=")) return RangeResult::Unsatisfiable;
-    std::string_view spec = Trim(header.substr(6));
+    const size_t eq = header.find('=');
+    if (eq == std::string_view::npos || !IsBytesUnit(Trim(header.substr(0, eq)))) return RangeResult::Whole;
+    std::string_view spec = Trim(header.substr(eq + 1));
     if (spec.find(',') != std::string_view::npos) return RangeResult::Whole;  // several: send it all
     const size_t dash = spec.find('-');
     if (dash == std::string_view::npos) return RangeResult::Unsatisfiable;
@@ -113,12 +125,91 @@ std::string ContentType(const std::filesystem::path& p) {
     return "application/octet-stream";
 }
 
+// Answers one GET or HEAD of a file under root.
+void Serve(const std::filesystem::path& root, const std::atomic<bool>& stopping, const httplib::Request& req,
+           httplib::Response& res) {
+    // The library would apply the Range header to our answer a second
+    // time; this handler answers ranges itself (416 form, If-Range).
+    const_cast<httplib::Request&>(req).ranges.clear();
+
+    std::string_view rel(req.path);
+    if (rel.starts_with('/')) rel.remove_prefix(1);
+    if (rel.empty()) {
+        res.status = 404;
+        return;
+    }
+    if (!engine::IsSafeRelativePath(rel)) {
+        res.status = 400;
+        return;
+    }
+    const std::filesystem::path file = root / std::string(rel);
+    const auto info = Stat(file);
+    if (!info) {
+        res.status = 404;
+        return;
+    }
+    res.set_header("ETag", info->etag);
+    res.set_header("Last-Modified", info->lastModified);
+    res.set_header("Accept-Ranges", "bytes");
+    if (req.has_header("If-None-Match") && MatchesAny(req.get_header_value("If-None-Match"), info->etag)) {
+        res.status = 304;
+        return;
+    }
+
+    uint64_t first = 0, last = info->size ? info->size - 1 : 0;
+    bool partial = false;
+    if (req.has_header("Range")) {
+        const std::string ifRange = req.has_header("If-Range") ? req.get_header_value("If-Range") : "";
+        // If-Range names the version the client holds; for another one, send it all.
+        const bool current = ifRange.empty() || ifRange == info->etag || ifRange == info->lastModified;
+        if (current) {
+            switch (ParseRange(req.get_header_value("Range"), info->size, first, last)) {
+                case RangeResult::Whole: break;
+                case RangeResult::Part: partial = true; break;
+                case RangeResult::Unsatisfiable:
+                    res.status = 416;
+                    res.set_header("Content-Range", "bytes */" + std::to_string(info->size));
+                    return;
+            }
+        }
+    }
+    const std::string type = ContentType(file);
+    res.status = partial ? 206 : 200;
+    if (partial)
+        res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                            std::to_string(info->size));
+    if (info->size == 0) {
+        res.set_content("", type);
+        return;
+    }
+    auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+    if (!*in) {
+        res.status = 403;
+        res.headers.erase("Content-Range");
+        return;
+    }
+    const uint64_t length = last - first + 1;
+    res.set_content_provider(
+        size_t(length), type,
+        [in, first, stop = &stopping](size_t offset, size_t len, httplib::DataSink& sink) {
+            if (stop->load()) return false;  // Stop cuts transfers short
+            std::vector<char> buf(std::min(len, kChunk));
+            in->clear();
+            in->seekg(std::streamoff(first + offset));
+            in->read(buf.data(), std::streamsize(buf.size()));
+            const auto got = size_t(in->gcount());
+            if (got == 0) return false;  // the file shrank under us
+            return sink.write(buf.data(), got);
+        });
+}
+
 }  // namespace
 
 struct StaticServer::Impl {
     httplib::Server server;
     std::thread thread;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> loopEnded{false};
     bool started = false;
 };
 
@@ -151,83 +242,25 @@ bool StaticServer::Start(int port, std::string* error) {
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     const std::filesystem::path root = root_;
-    std::atomic<bool>* stopping = &impl_->stopping;
+    const std::atomic<bool>* stopping = &impl_->stopping;
 
     svr.Get(R"(/.*)", [root, stopping](const httplib::Request& req, httplib::Response& res) {
-        // The library would apply the Range header to our answer a second
-        // time; this handler answers ranges itself (416 form, If-Range).
-        const_cast<httplib::Request&>(req).ranges.clear();
-
-        std::string_view rel(req.path);
-        if (rel.starts_with('/')) rel.remove_prefix(1);
-        if (rel.empty()) {
-            res.status = 404;
-            return;
-        }
-        if (!engine::IsSafeRelativePath(rel)) {
-            res.status = 400;
-            return;
-        }
-        const std::filesystem::path file = root / std::string(rel);
-        const auto info = Stat(file);
-        if (!info) {
-            res.status = 404;
-            return;
-        }
-        res.set_header("ETag", info->etag);
-        res.set_header("Last-Modified", info->lastModified);
-        res.set_header("Accept-Ranges", "bytes");
-        if (req.has_header("If-None-Match") && MatchesAny(req.get_header_value("If-None-Match"), info->etag)) {
-            res.status = 304;
-            return;
-        }
-
-        uint64_t first = 0, last = info->size ? info->size - 1 : 0;
-        bool partial = false;
-        if (req.has_header("Range")) {
-            const std::string ifRange = req.has_header("If-Range") ? req.get_header_value("If-Range") : "";
-            // If-Range names the version the client holds; for another one, send it all.
-            const bool current = ifRange.empty() || ifRange == info->etag || ifRange == info->lastModified;
-            if (current) {
-                switch (ParseRange(req.get_header_value("Range"), info->size, first, last)) {
-                    case RangeResult::Whole: break;
-                    case RangeResult::Part: partial = true; break;
-                    case RangeResult::Unsatisfiable:
-                        res.status = 416;
-                        res.set_header("Content-Range", "bytes */" + std::to_string(info->size));
-                        return;
-                }
-            }
-        }
-        const std::string type = ContentType(file);
-        res.status = partial ? 206 : 200;
-        if (partial)
-            res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
-                                                std::to_string(info->size));
-        if (info->size == 0) {
-            res.set_content("", type);
-            return;
-        }
-        auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
-        if (!*in) {
-            res.status = 403;
-            res.headers.erase("Content-Range");
-            return;
-        }
-        const uint64_t length = last - first + 1;
-        res.set_content_provider(
-            size_t(length), type,
-            [in, first, stopping](size_t offset, size_t len, httplib::DataSink& sink) {
-                if (stopping->load()) return false;  // Stop cuts transfers short
-                std::vector<char> buf(std::min(len, kChunk));
-                in->clear();
-                in->seekg(std::streamoff(first + offset));
-                in->read(buf.data(), std::streamsize(buf.size()));
-                const auto got = size_t(in->gcount());
-                if (got == 0) return false;  // the file shrank under us
-                return sink.write(buf.data(), got);
-            });
+        Serve(root, *stopping, req, res);
     });
+    // The library answers 416 by itself, before any handler, to a Range
+    // header it cannot read, such as one in another unit; that header must
+    // be ignored instead, so such requests are served here. Our own 416s
+    // carry Content-Range and pass through.
+    svr.set_error_handler(httplib::Server::HandlerWithResponse([root, stopping](const httplib::Request& req,
+                                                                               httplib::Response& res) {
+        using Handled = httplib::Server::HandlerResponse;
+        if (res.status != 416 || res.has_header("Content-Range") || !req.has_header("Range") ||
+            (req.method != "GET" && req.method != "HEAD"))
+            return Handled::Unhandled;
+        res = httplib::Response{};
+        Serve(root, *stopping, req, res);
+        return Handled::Handled;
+    }));
     if (options_.accessLog)
         svr.set_logger([](const httplib::Request& req, const httplib::Response& res) {
             engine::LogInfo(req.method + " " + req.path + " " + std::to_string(res.status));
@@ -238,7 +271,13 @@ bool StaticServer::Start(int port, std::string* error) {
     port_ = bound;
     impl_->started = true;
     // Connections made now wait in the listen backlog until the loop runs.
-    impl_->thread = std::thread([&svr] { svr.listen_after_bind(); });
+    impl_->thread = std::thread([&svr, ended = &impl_->loopEnded] {
+        svr.listen_after_bind();
+        *ended = true;
+    });
+    // The library's stop() does nothing until its loop has begun, so a Stop
+    // right after Start would leave the loop running and the join waiting.
+    while (!svr.is_running() && !impl_->loopEnded) std::this_thread::yield();
     if (options_.accessLog) engine::LogInfo("serving " + root_.string() + " at " + url());
     return true;
 }

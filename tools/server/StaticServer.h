@@ -5,7 +5,8 @@
 // GET and HEAD of files under the root, on 127.0.0.1 only. Single byte
 // ranges get 206 with Content-Range; a range past the end gets 416 with
 // "bytes */SIZE"; several ranges in one request are answered with the whole
-// file (200), which HTTP allows. Every file carries a strong ETag and
+// file (200), which HTTP allows, and so are ranges in a unit other than
+// bytes, which HTTP asks to be ignored. Every file carries a strong ETag and
 // Last-Modified; If-Range with a validator that no longer matches gets the
 // whole file, so a resumed download never splices two versions; a matching
 // If-None-Match gets 304. Paths that are not plain relative paths (".." and

@@ -70,6 +70,10 @@ TEST_F(StaticServerTest, AnswersRanges) {
         {"bytes=4-2", 416, "", nullptr},
         {"bytes=abc", 416, "", nullptr},
         {"bytes=0-1,3-4", 200, "0123456789", ""},  // several ranges: all of it
+        {"Bytes=2-4", 206, "234", "bytes 2-4/10"},  // unit names ignore case
+        {"items=0-4", 200, "0123456789", ""},      // a unit we do not know: ignored
+        {"pages=1", 200, "0123456789", ""},
+        {"none", 200, "0123456789", ""},
     };
     for (const auto& c : cases) {
         auto r = Get("/a/ten.bin", {{"Range", c.range}});
@@ -126,6 +130,10 @@ TEST_F(StaticServerTest, HeadHasNoBody) {
     EXPECT_EQ(r->status, 206);
     EXPECT_EQ(r->get_header_value("Content-Length"), "3");
     EXPECT_EQ(r->get_header_value("Content-Range"), "bytes 2-4/10");
+    r = c.Head("/a/ten.bin", {{"Range", "items=2-4"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->get_header_value("Content-Length"), "10");
 }
 
 TEST_F(StaticServerTest, RejectsPathsOutsideTheRoot) {
@@ -164,6 +172,17 @@ TEST_F(StaticServerTest, StartErrorsAndStop) {
     httplib::Client after("127.0.0.1", port);
     after.set_connection_timeout(1);
     EXPECT_FALSE(after.Get("/a/ten.bin"));
+}
+
+TEST_F(StaticServerTest, StopRightAfterStartReturns) {
+    // Stop may come before the serving thread has begun to listen.
+    for (int i = 0; i < 200; ++i) {
+        tools::StaticServer s(root);
+        ASSERT_TRUE(s.Start());
+        EXPECT_TRUE(s.running());
+        s.Stop();
+        ASSERT_FALSE(s.running()) << "round " << i;
+    }
 }
 
 }  // namespace
