@@ -28,7 +28,8 @@ void BindNetWorkManager(lua_State* L) {
         // manager's object, answering the task's handle (handle.Running).
         .Method("DoPost",
                 [](NetWorkManager& self, std::string url, std::vector<uint8_t> postData, lua::Function callback) {
-                    return self.StartTask(self.DoPost(std::move(url), std::move(postData), ReplyTo(std::move(callback))));
+                    auto reply = ReplyTo(std::move(callback));
+                    return self.StartTask(self.DoPost(std::move(url), std::move(postData), std::move(reply)));
                 })
         .Method("SendPaySuccessMessage", &NetWorkManager::SendPaySuccessMessage)
         .Method("SendCallBack", &NetWorkManager::SendCallBack);

@@ -20,8 +20,8 @@ end
 
 local function showStatus()
   local server = (Net.LoggedIn() and "已连接") or (Net.Busy() and "连接中") or "未连接"
-  setText("Status", string.format("金币 %d　第 %d 局　内容版本 %d　游戏服务器%s　运行 %d 秒", Game.coins, Game.round,
-    Game.version, server, Game.seconds))
+  setText("Status", string.format("金币 %d　第 %d 局　内容版本 %d　游戏服务器%s　运行 %d 秒", Game.coins,
+    Game.round, Game.version, server, Game.seconds))
 end
 
 -- Logs in to the game server unless logged in or logging in already; the
@@ -82,12 +82,13 @@ function Game.Play(kind, who)
   Game.pending = Game.pending + 1
   Net.Round(MiniGames.Kinds[kind].proto, choice, Game.bet, function(reply, why)
     Game.pending = Game.pending - 1
-    if reply then
+    local result = reply and MiniGames.Results[reply.result]
+    if result then
       Game.coins = reply.coins
-      show(n, kind, { choice = reply.choice, outcome = reply.outcome, result = MiniGames.Results[reply.result],
-                      payout = reply.payout },
+      show(n, kind, { choice = reply.choice, outcome = reply.outcome, result = result, payout = reply.payout },
         who, { text = "服务器第 " .. reply.round_id .. " 局", log = "server round " .. reply.round_id })
     else
+      why = why or ("a round with no result (" .. tostring(reply.result) .. ")")
       playOnDevice(n, kind, choice, who, { text = "游戏服务器未结算", log = "the game server failed: " .. why })
     end
   end)

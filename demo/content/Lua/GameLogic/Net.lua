@@ -18,9 +18,10 @@ local function serverUrl()
 end
 
 local function post(path, requestType, fields, replyType, done)
+  local url = Net.url .. path
   local bytes = ProtoCodec.Encode(requestType, fields)
   g_NetWorkManager:LuaSend(requestType, bytes, function(...)
-    if select("#", ...) == 0 then return done(nil, "no answer from " .. Net.url .. path) end
+    if select("#", ...) == 0 then return done(nil, "no answer from " .. url) end
     local reply, err = ProtoCodec.Decode(replyType, (...))
     if not reply then return done(nil, "an unreadable reply (" .. tostring(err) .. ")") end
     if reply.code ~= "RC_OK" then
@@ -28,7 +29,7 @@ local function post(path, requestType, fields, replyType, done)
       return done(nil, "refused: " .. reply.code .. " " .. reply.message)
     end
     done(reply)
-  end, Net.url .. path)
+  end, url)
 end
 
 function Net.LoggedIn() return Net.token ~= nil end
