@@ -3,35 +3,53 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
+#include <cstdlib>
 #include <random>
+
+#include <signal.h>
 #include <unistd.h>
 
 namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
-std::mutex g_hookMutex;
-WriteFaultHook g_hook;
-
-bool FaultInjected(const fs::path& target) {
-    std::lock_guard lock(g_hookMutex);
-    return g_hook && g_hook(target);
-}
+// Temporary names: "." + file name + ".tmp-" + pid + "-" + counter + "-" + random.
+std::string TempPrefixFor(const fs::path& target) { return "." + target.filename().string() + ".tmp-"; }
 
 fs::path TempNameFor(const fs::path& target) {
     static std::atomic<uint64_t> counter{0};
     thread_local std::mt19937_64 rng{std::random_device{}()};
-    auto name = target.filename().string();
-    name = "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-           std::to_string(rng() % 100000);
+    const std::string name = TempPrefixFor(target) + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+                             "-" + std::to_string(rng() % 100000);
     return target.parent_path() / name;
 }
 }  // namespace
 
 void SetWriteFaultHook(WriteFaultHook hook) {
-    std::lock_guard lock(g_hookMutex);
-    g_hook = std::move(hook);
+    if (!hook) return SetFileFaultHook(nullptr);
+    SetFileFaultHook([hook = std::move(hook)](const FileEvent& e) {
+        const bool failing = (e.step == FileStep::Write || e.step == FileStep::Rename) && hook(e.target);
+        return FileFault{failing, 0};
+    });
+}
+
+void RemoveStaleTemporaries(const fs::path& target) {
+    const std::string prefix = TempPrefixFor(target);
+    std::error_code ec;
+    fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash)
+            continue;  // not a name this writer makes
+        const auto pid = static_cast<pid_t>(std::strtol(rest.substr(0, dash).c_str(), nullptr, 10));
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // its writer may still run
+        std::error_code rm;
+        fs::remove(it->path(), rm);
+    }
 }
 
 AtomicFileWriter::AtomicFileWriter(fs::path target) : target_(std::move(target)) {
@@ -39,8 +57,8 @@ AtomicFileWriter::AtomicFileWriter(fs::path target) : target_(std::move(target))
     if (target_.has_parent_path()) fs::create_directories(target_.parent_path(), ec);
     if (ec) { Fail("cannot create folder " + target_.parent_path().string() + ": " + ec.message()); return; }
     temp_ = TempNameFor(target_);
-    file_ = std::fopen(temp_.c_str(), "wb");
-    if (!file_) Fail("cannot create " + temp_.string() + ": " + std::strerror(errno));
+    std::string why;
+    if (!file_.Open(temp_, OutputFile::Mode::Replace, &why, target_)) Fail(why);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -54,10 +72,9 @@ void AtomicFileWriter::Fail(std::string why) {
 
 bool AtomicFileWriter::Write(const void* data, size_t size) {
     if (!ok_ || done_) return false;
-    if (size == 0) return true;
-    if (FaultInjected(target_)) { Fail("cannot write " + target_.string() + ": " + std::strerror(ENOSPC)); return false; }
-    if (std::fwrite(data, 1, size, file_) != size) {
-        Fail("cannot write " + temp_.string() + ": " + std::strerror(errno));
+    std::string why;
+    if (!file_.Write(data, size, &why)) {
+        Fail(why);
         return false;
     }
     written_ += size;
@@ -66,18 +83,10 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
 
 bool AtomicFileWriter::Commit() {
     if (done_) return false;
-    if (ok_ && FaultInjected(target_)) Fail("cannot write " + target_.string() + ": " + std::strerror(ENOSPC));
-    if (ok_ && std::fflush(file_) != 0) Fail("cannot flush " + temp_.string() + ": " + std::strerror(errno));
-    if (ok_ && ::fsync(::fileno(file_)) != 0) Fail("cannot sync " + temp_.string() + ": " + std::strerror(errno));
-    if (file_) {
-        if (std::fclose(file_) != 0 && ok_) Fail("cannot close " + temp_.string() + ": " + std::strerror(errno));
-        file_ = nullptr;
-    }
-    if (ok_) {
-        std::error_code ec;
-        fs::rename(temp_, target_, ec);
-        if (ec) Fail("cannot replace " + target_.string() + ": " + ec.message());
-    }
+    std::string why;
+    if (ok_ && !file_.Sync(&why)) Fail(why);
+    if (!file_.Close(&why) && ok_) Fail(why);
+    if (ok_ && !RenameFile(temp_, target_, &why)) Fail(why);
     if (!ok_) {
         std::error_code ec;
         fs::remove(temp_, ec);
@@ -87,7 +96,7 @@ bool AtomicFileWriter::Commit() {
 }
 
 void AtomicFileWriter::Abort() {
-    if (file_) { std::fclose(file_); file_ = nullptr; }
+    file_.Close();
     if (!temp_.empty()) { std::error_code ec; fs::remove(temp_, ec); }
     done_ = true;
 }

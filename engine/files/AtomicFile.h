@@ -4,12 +4,13 @@
 // file is renamed over the target. A crash or a failed write leaves the old
 // file whole.
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "engine/files/OutputFile.h"
 
 namespace engine {
 
@@ -45,15 +46,20 @@ private:
     void Fail(std::string why);
     std::filesystem::path target_;
     std::filesystem::path temp_;
-    std::FILE* file_ = nullptr;
+    OutputFile file_;
     uint64_t written_ = 0;
     bool ok_ = true;
     bool done_ = false;
     std::string error_;
 };
 
-// Fault injection for tests of the update path: when the hook answers true
-// for a target, the write fails as a full disk would (ENOSPC).
+// Removes the temporary files that writers of `target` left behind when
+// their process died before Commit (those of live processes stay).
+void RemoveStaleTemporaries(const std::filesystem::path& target);
+
+// Fault injection in its simplest form: when the hook answers true for a
+// target, every write and rename of it fails as a full disk would (ENOSPC).
+// It takes the place of any SetFileFaultHook hook (OutputFile.h).
 using WriteFaultHook = std::function<bool(const std::filesystem::path& target)>;
 void SetWriteFaultHook(WriteFaultHook hook);
 

@@ -8,6 +8,7 @@
 
 #include "engine/files/AtomicFile.h"
 #include "engine/files/FileLocation.h"
+#include "engine/files/OutputFile.h"
 #include "engine/files/PackageArchive.h"
 
 namespace engine {
@@ -196,11 +197,11 @@ bool MoveFile(const std::string& fromPath, const std::string& toPath, std::strin
             return Fail(error, "cannot create folder " + to.parent_path().string() + ": " +
                                    (ec ? ec.message() : "a file is in the way"));
     }
-    fs::rename(from, to, ec);
-    if (!ec) return true;
-    if (ec == std::errc::cross_device_link && fs::is_regular_file(status))
+    std::string why;
+    if (RenameFile(from, to, &why)) return true;
+    if (errno == EXDEV && fs::is_regular_file(status))
         return CopyFile(fromPath, toPath, error) && DeleteFile(fromPath, error);
-    return Fail(error, "cannot move " + fromPath + " to " + toPath + ": " + ec.message());
+    return Fail(error, why);
 }
 
 bool ListFolder(const std::string& pathOrUrl, std::vector<FolderEntry>& out, bool recursive, std::string* error) {

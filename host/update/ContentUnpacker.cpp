@@ -1,12 +1,9 @@
 #include "host/update/ContentUnpacker.h"
 
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
 #include <lzma.h>
-#include <unistd.h>
 
 #include "host/net/LZMAUtility.h"
 
@@ -44,14 +41,11 @@ bool ContentUnpacker::DataError(std::string& error, std::string why) {
 
 bool ContentUnpacker::DiskError(std::string& error, std::string why) {
     storageError_ = true;
-    error = std::move(why) + ": " + std::strerror(errno);
+    error = std::move(why);
     return false;
 }
 
-void ContentUnpacker::Close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-}
+void ContentUnpacker::Close() { file_.Close(); }
 
 bool ContentUnpacker::Begin(const engine::HttpResponse&, std::string& error) {
     Close();
@@ -66,12 +60,9 @@ bool ContentUnpacker::Begin(const engine::HttpResponse&, std::string& error) {
         return DataError(error, "the manifest entry has no 16-byte MD5 to check the file against");
     std::error_code ec;
     fs::create_directories(staging_.parent_path(), ec);
-    if (ec) {
-        errno = ec.value();
-        return DiskError(error, "cannot create folder " + staging_.parent_path().string());
-    }
-    file_ = std::fopen(staging_.c_str(), "wb");
-    if (!file_) return DiskError(error, "cannot create " + staging_.string());
+    if (ec) return DiskError(error, "cannot create folder " + staging_.parent_path().string() + ": " + ec.message());
+    std::string why;
+    if (!file_.Open(staging_, engine::OutputFile::Mode::Replace, &why, target_)) return DiskError(error, why);
     return true;
 }
 
@@ -119,8 +110,8 @@ bool ContentUnpacker::Decode(const uint8_t* data, size_t size, bool finish, std:
             const uint64_t total = produced_.load(std::memory_order_relaxed) + n;
             if (total > expected_.size) return DataError(error, "data runs past its declared length");
             md5_.Update(std::span<const uint8_t>(decoder_->out.data(), n));
-            if (std::fwrite(decoder_->out.data(), 1, n, file_) != n)
-                return DiskError(error, "cannot write " + staging_.string());
+            std::string why;
+            if (!file_.Write(decoder_->out.data(), n, &why)) return DiskError(error, why);
             produced_.store(total, std::memory_order_relaxed);
         }
         if (ret == LZMA_STREAM_END) {
@@ -138,7 +129,7 @@ bool ContentUnpacker::Decode(const uint8_t* data, size_t size, bool finish, std:
 }
 
 bool ContentUnpacker::Finish(std::string& error) {
-    if (!file_) return DataError(error, "nothing to finish");
+    if (!file_.IsOpen()) return DataError(error, "nothing to finish");
     if (!decoder_) return DataError(error, headerHave_ == 0 ? "empty reply" : "reply shorter than an LZMA header");
     if (!Decode(nullptr, 0, true, error)) return false;
     const uint64_t produced = Produced();
@@ -149,26 +140,16 @@ bool ContentUnpacker::Finish(std::string& error) {
     if (!std::equal(digest.begin(), digest.end(), expected_.md5.begin()))
         return DataError(error, "MD5 " + MD5Hasher::Hex(digest) + " differs from the manifest's " +
                                     MD5Hasher::Hex(expected_.md5));
-    if (std::fflush(file_) != 0) return DiskError(error, "cannot flush " + staging_.string());
-    if (std::fclose(file_) != 0) {
-        file_ = nullptr;
-        return DiskError(error, "cannot close " + staging_.string());
-    }
-    file_ = nullptr;
+    std::string why;
+    if (!file_.Close(&why)) return DiskError(error, why);
     decoder_.reset();
     finished_ = true;
     return true;
 }
 
 bool ContentUnpacker::Sync(std::string& error) {
-    // fsync reaches the file's data through any descriptor of it.
-    const int fd = ::open(staging_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return DiskError(error, "cannot open " + staging_.string());
-    const bool ok = ::fsync(fd) == 0;
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    if (!ok) return DiskError(error, "cannot sync " + staging_.string());
+    std::string why;
+    if (!engine::SyncFile(staging_, &why, target_)) return DiskError(error, why);
     return true;
 }
 
@@ -185,10 +166,7 @@ bool ContentUnpacker::Install(std::string& error) {
         error = "nothing verified to install";
         return false;
     }
-    std::error_code ec;
-    fs::rename(staging_, target_, ec);
-    if (ec) {
-        error = "cannot move " + staging_.string() + " to " + target_.string() + ": " + ec.message();
+    if (!engine::RenameFile(staging_, target_, &error)) {
         storageError_ = true;
         return false;
     }

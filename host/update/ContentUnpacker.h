@@ -9,12 +9,12 @@
 // truncated file that a manifest vouches for.
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "engine/files/OutputFile.h"
 #include "host/update/AbFileVersionData.h"
 #include "host/update/MD5Hasher.h"
 #include "host/update/WiseDownload.h"
@@ -62,7 +62,7 @@ private:
     std::filesystem::path staging_;
     AbFileVersionData expected_;
     std::unique_ptr<Decoder> decoder_;
-    std::FILE* file_ = nullptr;
+    engine::OutputFile file_;
     MD5Hasher md5_;
     uint8_t header_[13] = {};
     size_t headerHave_ = 0;

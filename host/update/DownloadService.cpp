@@ -142,7 +142,8 @@ void DownloadService::OnInit() { VeltoEngine::WarnIfPlainHttpAllowed(); }
 
 void DownloadService::OnApplicationFocus(bool hasFocus) {
     // Only while the start-up runs; afterwards focus changes write nothing.
-    if (hasFocus || !InitializeScene.get()) return;
+    // A running download records every file itself.
+    if (hasFocus || !InitializeScene.get() || recording_) return;
     if (localAbVersion.ResourceVersion != 0) PersistLocal();
 }
 
@@ -345,6 +346,12 @@ engine::Task DownloadService::DownloadAB() {
 
     // Recorded installs reach the disk from here, off the main thread.
     VeltoEngine::ManifestWriter recorder(LocalManifestPath());
+    // The focus-loss write would put back entries this update has taken out.
+    struct Recording {
+        bool& flag;
+        explicit Recording(bool& f) : flag(f) { flag = true; }
+        ~Recording() { flag = false; }
+    } recording(recording_);
     // The pool before the downloads, so it outlives the ones it runs.
     VeltoEngine::DownloadPool pool(settings.downloadConcurrency);
     // Checked files reach the disk here, while the workers go on with the
@@ -372,6 +379,22 @@ engine::Task DownloadService::DownloadAB() {
         engine::DeleteFile(ContentUnpacker::StagingPathFor(target).string());
         jobs.push_back(std::move(job));
     }
+    // What the disk is told while files go in: the local manifest without
+    // the files still to come. A file leaves the record before anything
+    // replaces it and comes back once it is in, so a stop between a rename
+    // and the record after it leaves no entry that the disk contradicts.
+    AbVersion record;
+    record.ResourceVersion = localAbVersion.ResourceVersion;
+    record.CodeVersion = localAbVersion.CodeVersion;
+    record.APPSize = localAbVersion.APPSize;
+    bool leaving = false;
+    for (const auto& [key, entry] : localAbVersion.fileMD5DataList) {
+        if (downloadList.ContainsKey(key)) leaving = true;
+        else record.fileMD5DataList.Add(key, entry);
+    }
+    if (leaving) {
+        if (auto bytes = record.ToBytes()) recorder.Submit(std::move(*bytes));
+    }
     const bool stallLimited = settings.stallSeconds > 0;
     auto start = [&pool, stallLimited](ContentJob& job, bool front) {
         job.failed = false;
@@ -396,6 +419,15 @@ engine::Task DownloadService::DownloadAB() {
         for (auto& job : jobs)
             if (job.download) job.download->Cancel();
     };
+    // Nothing is replaced before the files to come have left the record.
+    engine::Until recordReady([&recorder] { return recorder.Idle(); });
+    co_await recordReady;
+    if (generation != generation_) co_return;
+    if (!recorder.Error().empty()) {
+        halt();
+        co_await StopWith(Initialize::kInstallError, "[Download]:cannot record the update: " + recorder.Error());
+        co_return;
+    }
 
     const uint32_t filesTotal = static_cast<uint32_t>(jobs.size());
     VeltoEngine::DownloadProgress shown;
@@ -465,6 +497,7 @@ engine::Task DownloadService::DownloadAB() {
                 AbFileVersionData recorded = job.entry;
                 recorded.downloaded = 1;
                 localAbVersion.UpdateFileVersion(job.key, recorded);
+                record.UpdateFileVersion(job.key, recorded);
                 ++shown.filesDone;
                 installed = true;
                 it = jobs.erase(it);
@@ -485,7 +518,7 @@ engine::Task DownloadService::DownloadAB() {
         // so a cut-off update resumes from here.
         std::string recordError = recorder.Error();
         if (installed) {
-            if (auto bytes = localAbVersion.ToBytes()) recorder.Submit(std::move(*bytes));
+            if (auto bytes = record.ToBytes()) recorder.Submit(std::move(*bytes));
             else recordError = "the local manifest cannot be encoded";
         }
         if (!recordError.empty()) {

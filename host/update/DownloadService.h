@@ -7,8 +7,9 @@
 // Content files download and unpack on worker threads (as many at once as
 // the update settings say) and are installed one at a time on the main
 // thread: a rename over the old file, then the local manifest is written,
-// still with the old resource version until the last file is in. An update
-// that stops at any point resumes from the files already installed, and the
+// still with the old resource version until the last file is in. The files
+// to come leave the manifest on disk before the first rename. An update that
+// stops at any point resumes from the files already installed, and the
 // manifest never vouches for a file that is not on disk.
 //
 // Every failed request shows the start-up's network-error dialog and is
@@ -84,4 +85,6 @@ private:
 
     // Bumped by OnTerminate, so a task from before it stops at its next step.
     uint64_t generation_ = 0;
+    // DownloadAB is installing files and records them itself.
+    bool recording_ = false;
 };

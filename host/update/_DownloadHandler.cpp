@@ -1,11 +1,7 @@
 #include "host/update/_DownloadHandler.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 
 #include "engine/core/Log.h"
 #include "engine/files/AtomicFile.h"
@@ -60,24 +56,19 @@ void _DownloadHandler::RegisteFailBack(std::function<void(const std::string&)> b
     if (back) eventFail_.push_back(std::move(back));
 }
 
-void _DownloadHandler::OnDispose() {
-    if (fs) std::fclose(fs);
-    fs = nullptr;
-}
+void _DownloadHandler::OnDispose() { fs.Close(); }
 
 bool _DownloadHandler::OpenTemp(bool truncate) {
     OnDispose();
     const std::string temp = TempPathFor(savePath);
     if (!DirectoryPath().empty()) engine::CreateFolders(DirectoryPath());
-    fs = std::fopen(temp.c_str(), truncate ? "wb" : "ab");
-    if (!fs) {
-        failure_ = "cannot open " + temp + ": " + std::strerror(errno);
+    using Mode = engine::OutputFile::Mode;
+    if (!fs.Open(temp, truncate ? Mode::Replace : Mode::Append, &failure_, savePath)) {
         engine::LogError(failure_);
         _downedLength = 0;
         return false;
     }
-    std::fseek(fs, 0, SEEK_END);
-    _downedLength = std::max<long>(0, std::ftell(fs));
+    _downedLength = static_cast<int64_t>(fs.size());
     if (truncate) {
         engine::DeleteFile(ValidatorPathFor(savePath));
         ifRange_.clear();
@@ -100,7 +91,7 @@ bool _DownloadHandler::ReceiveHead(const engine::HttpResponse& head) {
     toFile_ = false;
     promoteAsIs_ = false;
     failure_.clear();
-    if (!fs && !OpenTemp(false)) return false;
+    if (!fs.IsOpen() && !OpenTemp(false)) return false;
 
     if (head.status == 206) {
         if (!head.RangeHonoured(RangeStart())) {
@@ -141,12 +132,11 @@ bool _DownloadHandler::ReceiveHead(const engine::HttpResponse& head) {
 }
 
 bool _DownloadHandler::ReceiveData(std::span<const uint8_t> data) {
-    if (data.empty() || !toFile_ || !fs) return false;
-    if (std::fwrite(data.data(), 1, data.size(), fs) != data.size()) {
-        failure_ = "cannot write " + TempPathFor(savePath) + ": " + std::strerror(errno);
-        return false;
-    }
-    _downedLength += static_cast<int64_t>(data.size());
+    if (data.empty() || !toFile_ || !fs.IsOpen()) return false;
+    const bool written = fs.Write(data, &failure_);
+    // What went in stays for the resume, also after a short write.
+    _downedLength = static_cast<int64_t>(fs.size());
+    if (!written) return false;
     if (_contentLength >= 0 && _downedLength > _contentLength) {
         failure_ = "more data than the server announced";
         return false;
@@ -175,10 +165,10 @@ bool _DownloadHandler::Promote() {
     const std::string temp = TempPathFor(savePath);
     const std::string destination = DirectoryPath() + "/" + _fileName;
     // On disk before the save file exists: a present save file counts as done.
-    bool synced = fs && std::fflush(fs) == 0 && ::fsync(::fileno(fs)) == 0;
-    OnDispose();
     std::string error;
-    if (!synced) return Fail("cannot sync " + temp), false;
+    const bool synced = fs.IsOpen() && fs.Sync(&error);
+    OnDispose();
+    if (!synced) return Fail(error.empty() ? "cannot sync " + temp : error), false;
     if (engine::FileExists(temp)) {
         if (!engine::MoveFile(temp, destination, &error)) return Fail(error), false;
     }

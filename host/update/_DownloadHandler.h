@@ -12,13 +12,13 @@
 // otherwise; any other status is an error whose body is never saved.
 // Main thread only (the HTTP client calls the notifications from its poll).
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "engine/files/OutputFile.h"
 #include "engine/http/HttpResponse.h"
 
 class _DownloadHandler {
@@ -75,7 +75,7 @@ private:
     void SaveValidator(const engine::HttpResponse& head);
     bool Promote();
 
-    std::FILE* fs = nullptr;
+    engine::OutputFile fs;  // the temporary file
     int64_t _contentLength = -1;
     int64_t _downedLength = 0;
     std::string _fileName;

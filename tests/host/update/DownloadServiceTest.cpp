@@ -163,9 +163,10 @@ TEST_F(UpdateBootTest, ACorruptedFileIsRetriedAndNeverInstalled) {
     EXPECT_FALSE(engine::FileExists(Data("ui/main.xab")));
     const AbVersion during = LocalManifest();
     EXPECT_EQ(during.ResourceVersion, 1u);
-    ASSERT_NE(during.fileMD5DataList.Find("ui/main.xab"), nullptr);
-    EXPECT_EQ(during.fileMD5DataList.Find("ui/main.xab")->downloaded, 0);
-    EXPECT_TRUE(StagingFiles(fx->storage.data()).empty());
+    // Out of the record from the start of the download until it is in.
+    EXPECT_EQ(during.fileMD5DataList.Find("ui/main.xab"), nullptr);
+    // Files before it may still be on their way in; the corrupt one left nothing.
+    EXPECT_FALSE(std::filesystem::exists(VeltoEngine::ContentUnpacker::StagingPathFor(Data("ui/main.xab"))));
 
     TempDir::Write(file, packed);
     Confirm();
@@ -173,6 +174,7 @@ TEST_F(UpdateBootTest, ACorruptedFileIsRetriedAndNeverInstalled) {
     EXPECT_EQ(TempDir::Read(Data("ui/main.xab")), next.files.at("ui/main.xab"));
     EXPECT_EQ(server.Hits("/2/ui/main.xab"), 2u);
     EXPECT_EQ(LocalManifest().ResourceVersion, 2u);
+    EXPECT_TRUE(StagingFiles(fx->storage.data()).empty());
 }
 
 // Error statuses and a server that goes away mid-file: each is a network
