@@ -413,11 +413,18 @@ engine::Task DownloadService::DownloadAB() {
         job.download = std::make_unique<WiseDownload>(job.url, std::move(options));
     };
     for (auto& job : jobs) start(job, false);
-    // Before a dialog that ends everything: nothing more runs or lands.
+    // Before a dialog that ends everything: nothing more runs or lands, and
+    // no staging file stays behind (the user's answer ends the process).
     auto halt = [&] {
         pool.SetPaused(true);
         for (auto& job : jobs)
             if (job.download) job.download->Cancel();
+        for (auto& job : jobs) {
+            job.download.reset();                       // its worker lets go first
+            if (job.sync) job.sync->done.wait(false);  // a sync under way is short
+            job.unpacker.reset();
+        }
+        recorder.Wait();  // what was installed is recorded, if the disk lets it
     };
     // Nothing is replaced before the files to come have left the record.
     engine::Until recordReady([&recorder] { return recorder.Idle(); });
@@ -474,6 +481,7 @@ engine::Task DownloadService::DownloadAB() {
                     syncer.Post([unpacker = job.unpacker, state = job.sync](bool cancelled) {
                         if (!cancelled) state->ok = unpacker->Sync(state->error);
                         state->done.store(true, std::memory_order_release);
+                        state->done.notify_all();
                     });
                 }
                 if (!job.sync->done.load(std::memory_order_acquire)) {
@@ -504,8 +512,9 @@ engine::Task DownloadService::DownloadAB() {
                 continue;
             }
             if (job.unpacker->StorageError()) {
+                why = "[Download]:" + job.key + ": " + job.download->Error();
                 halt();
-                co_await StopWith(Initialize::kInstallError, "[Download]:" + job.key + ": " + job.download->Error());
+                co_await StopWith(Initialize::kInstallError, why);
                 co_return;
             }
             // A failed transfer, or content that did not check out: retried.

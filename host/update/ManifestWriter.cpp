@@ -32,6 +32,11 @@ bool ManifestWriter::Idle() const {
     return !pending_ && !writing_;
 }
 
+void ManifestWriter::Wait() const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return !pending_ && !writing_; });
+}
+
 std::string ManifestWriter::Error() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return error_;
@@ -51,6 +56,7 @@ void ManifestWriter::Work() {
         lock.lock();
         writing_ = false;
         if (!ok && error_.empty()) error_ = why.empty() ? "cannot write " + path_ : why;
+        if (!pending_) idle_.notify_all();
     }
 }
 

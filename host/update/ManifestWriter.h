@@ -26,6 +26,8 @@ public:
     void Submit(std::vector<uint8_t> bytes);
     // True once every submitted snapshot is written (or failed).
     bool Idle() const;
+    // Blocks until Idle().
+    void Wait() const;
     // The first write failure, empty while none.
     std::string Error() const;
 
@@ -34,6 +36,7 @@ private:
     const std::string path_;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
+    mutable std::condition_variable idle_;
     std::optional<std::vector<uint8_t>> pending_;
     bool writing_ = false;
     bool stopping_ = false;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DeviceState.h"
+#include "FileFaults.h"
 #include "ManifestBytes.h"
 #include "UpdateBootFixture.h"
 #include "engine/files/Files.h"
@@ -301,6 +303,77 @@ TEST_F(UpdateBootTest, AFileThatCannotBeWrittenIsAStorageError) {
     EXPECT_EQ(dialogs->LastMode(), Initialize::kInstallError);
     EXPECT_EQ(LocalManifest().fileMD5DataList.Find("videos/intro clip.bytes"), nullptr);
     EXPECT_EQ(LocalManifest().ResourceVersion, 1u);
+}
+
+// The disk fills up during the update, at each step that writes: the
+// storage error that ends the run, and the device's content as it was:
+// every listed file as recorded, the files already there untouched unless
+// recorded anew, nothing half-made left. With space again, the next start
+// completes the update.
+TEST_F(UpdateBootTest, AFullDiskStopsTheUpdateAndLosesNothing) {
+    using engine::FileStep;
+    struct Case {
+        const char* where;
+        FileFaultRule rule;
+        uint64_t freeBytes;  // >0: a disk with this much room instead of the rule
+    };
+    const Case cases[] = {
+        {"a content write", {FileStep::Write, ".xab", 2}, 0},
+        {"mid-file, a short write", {}, 350000},
+        {"the staging file's sync", {FileStep::Sync, "main.xab", 1}, 0},
+        {"the rename over the old file", {FileStep::Rename, "main.xab", 1}, 0},
+        {"taking the files to come out of the record", {FileStep::Write, "velto.bytes", 1}, 0},
+        {"recording an installed file", {FileStep::Write, "velto.bytes", 2}, 0},
+    };
+    const ContentSet next = NewSet();
+    server.Publish(next);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        if (auto* gm = GameManager::Instance()) gm->Terminate();
+        fx.reset();
+        dialogs = std::make_shared<RecordingDialogs>();
+        SetUpDevice(OldSet());
+        // An earlier update brought a file of its own.
+        const std::string earlier = SampleContent(45000, 77);
+        TempDir::Write(Data("ui/main.xab"), earlier);
+        AbVersion local(ToBytes(PackageAssets(OldSet()).at("velto.bytes")));
+        auto entry = EntryFor(earlier);
+        entry.downloaded = 1;
+        local.UpdateFileVersion("ui/main.xab", entry);
+        ASSERT_TRUE(local.Flush(Data("velto.bytes")));
+        Boot();
+        ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+        ASSERT_EQ(dialogs->LastMode(), Initialize::kDownloadSize);
+        const auto before = DataFiles(fx->storage.data());
+        {
+            std::optional<FullDisk> disk;
+            if (c.freeBytes) disk.emplace(c.freeBytes);
+            else disk.emplace(c.rule);
+            Confirm();
+            ASSERT_TRUE(RunUntil([&] { return DialogCount(2); }));
+            EXPECT_TRUE(disk->full());
+        }
+        EXPECT_EQ(dialogs->LastMode(), Initialize::kInstallError);
+        EXPECT_EQ(dialogs->Count(Initialize::kNetworkError), 0u);
+        for (const auto& p : ContentProblems(fx->storage.data(), fx->storage.package())) ADD_FAILURE() << p;
+        for (const auto& f : Leftovers(fx->storage.data())) ADD_FAILURE() << "left behind: " << f;
+        const AbVersion during = LocalManifest();
+        EXPECT_EQ(during.ResourceVersion, 1u);
+        for (const auto& [path, bytes] : before) {
+            const auto* now = during.fileMD5DataList.Find(path);
+            if (now && now->downloaded && *now != entry) continue;  // recorded anew
+            EXPECT_EQ(TempDir::Read(Data(path)), bytes) << path << " changed";
+        }
+
+        RestartKeepingData(OldSet());
+        Boot();
+        ASSERT_TRUE(BootThrough());
+        for (const char* key : {"data.xab", "ui/main.xab", "videos/intro clip.bytes"})
+            EXPECT_EQ(TempDir::Read(Data(key)), next.files.at(key)) << key;
+        EXPECT_EQ(LocalManifest().ResourceVersion, 2u);
+        for (const auto& p : ContentProblems(fx->storage.data(), fx->storage.package())) ADD_FAILURE() << p;
+        EXPECT_TRUE(Leftovers(fx->storage.data()).empty());
+    }
 }
 
 // Replies that are not what was asked for, at the two steps before the
