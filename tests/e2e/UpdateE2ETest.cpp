@@ -7,6 +7,7 @@
 
 #include "ChildProcess.h"
 #include "NginxServer.h"
+#include "host/update/DeviceState.h"
 #include "engine/files/PackageZip.h"
 #include "engine/http/HttpSettings.h"
 #include "host/update/AbVersion.h"
@@ -136,16 +137,66 @@ TEST_F(UpdateBootTest, HttpsAgainstNginxWithItsOwnCertificate) {
     EXPECT_EQ(LocalManifest().ResourceVersion, 2u);
 }
 
+namespace {
+
+// The keys the data folder's manifest records as downloaded, and its version.
+std::set<std::string> Recorded(const std::filesystem::path& data, uint32_t* version = nullptr) {
+    engine::ScopedLogCapture quiet;
+    AbVersion m{data / "velto.bytes"};
+    if (version) *version = m.ResourceVersion;
+    std::set<std::string> keys;
+    for (const auto& [key, entry] : m.fileMD5DataList)
+        if (entry.downloaded) keys.insert(key);
+    return keys;
+}
+
+// Real time is what a child process runs on: polled, with a bound.
+bool WaitFor(const std::function<bool()>& done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void WritePackage(const std::filesystem::path& zip, const ContentSet& set) {
+    std::vector<engine::ZipEntry> entries;
+    for (const auto& [name, bytes] : PackageAssets(set)) entries.push_back({"assets/" + name, bytes});
+    std::string error;
+    ASSERT_TRUE(engine::WriteZipArchive(zip, entries, &error)) << error;
+}
+
+std::vector<std::string> RunArgs(const std::filesystem::path& zip, const std::filesystem::path& data,
+                                 const std::string& url) {
+    return {std::string(VELTO_BINARY_DIR) + "/velto", "run", "--package", zip.string(), "--data", data.string(),
+            "--server", url, "--yes", "--seconds", "120"};
+}
+
+// Runs `velto run` until the data folder holds version `version`, then ends it.
+void RunUntilVersion(const std::vector<std::string>& argv, const std::filesystem::path& data, uint32_t version,
+                     const std::filesystem::path& log) {
+    ChildProcess run(argv, log.string());
+    ASSERT_TRUE(run.Started());
+    const bool done = WaitFor([&] {
+        uint32_t v = 0;
+        Recorded(data, &v);
+        return v == version || !run.Running();
+    }, 60);
+    run.Kill(SIGKILL);
+    run.Wait();
+    ASSERT_TRUE(done) << TempDir::Read(log);
+}
+
+}  // namespace
+
 // `velto run` killed with SIGKILL in the middle of an update: the device is
 // consistent (every recorded file on disk as recorded, the old version
 // kept), and the next run resumes without fetching those files again.
 TEST(KilledUpdateTest, AKilledUpdateLeavesAConsistentDeviceThatResumes) {
     TempDir dir;
     const ContentSet old = Version(1, 30, 150000), next = Version(2, 30, 150000);
-    std::vector<engine::ZipEntry> entries;
-    for (const auto& [name, bytes] : PackageAssets(old)) entries.push_back({"assets/" + name, bytes});
-    std::string error;
-    ASSERT_TRUE(engine::WriteZipArchive(dir / "app.zip", entries, &error)) << error;
+    WritePackage(dir / "app.zip", old);
     const auto root = dir / "root";
     std::filesystem::create_directories(root);
     NginxServer nginx(root, dir / "work", {.rate = 1 << 20, .cert = {}, .key = {}});
@@ -154,38 +205,19 @@ TEST(KilledUpdateTest, AKilledUpdateLeavesAConsistentDeviceThatResumes) {
 
     const auto data = dir / "data";
     const auto manifest = data / "velto.bytes";
-    const std::vector<std::string> argv = {std::string(VELTO_BINARY_DIR) + "/velto", "run", "--package",
-                                           (dir / "app.zip").string(), "--data", data.string(), "--server",
-                                           nginx.Url(), "--yes", "--seconds", "120"};
-    auto installed = [&](uint32_t* version) {
-        engine::ScopedLogCapture quiet;
-        AbVersion m{std::filesystem::path(manifest)};
-        if (version) *version = m.ResourceVersion;
-        std::set<std::string> keys;
-        for (const auto& [key, entry] : m.fileMD5DataList)
-            if (entry.downloaded) keys.insert(key);
-        return keys;
-    };
-    auto waitFor = [&](const std::function<bool()>& done, double seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    };
+    const std::vector<std::string> argv = RunArgs(dir / "app.zip", data, nginx.Url());
 
     std::set<std::string> before;
     {
         ChildProcess run(argv, (dir / "run1.log").string());
         ASSERT_TRUE(run.Started());
-        const bool some = waitFor([&] { return installed(nullptr).size() >= 5 || !run.Running(); }, 60);
+        const bool some = WaitFor([&] { return Recorded(data).size() >= 5 || !run.Running(); }, 60);
         run.Kill(SIGKILL);
         run.Wait();
         ASSERT_TRUE(some) << TempDir::Read(dir / "run1.log");
     }
     uint32_t version = 0;
-    before = installed(&version);
+    before = Recorded(data, &version);
     ASSERT_GE(before.size(), 5u) << TempDir::Read(dir / "run1.log");
     ASSERT_LT(before.size(), next.files.size()) << "the update ended before the kill";
     EXPECT_EQ(version, 1u);  // the old version until the last file is in
@@ -196,18 +228,7 @@ TEST(KilledUpdateTest, AKilledUpdateLeavesAConsistentDeviceThatResumes) {
         ExpectConsistent(data, m);
     }
 
-    {
-        ChildProcess run(argv, (dir / "run2.log").string());
-        ASSERT_TRUE(run.Started());
-        const bool done = waitFor([&] {
-            uint32_t v = 0;
-            installed(&v);
-            return v == 2 || !run.Running();
-        }, 60);
-        run.Kill(SIGKILL);
-        run.Wait();
-        ASSERT_TRUE(done) << TempDir::Read(dir / "run2.log");
-    }
+    RunUntilVersion(argv, data, 2, dir / "run2.log");
     const AbVersion final{std::filesystem::path(manifest)};
     EXPECT_EQ(final.ResourceVersion, 2u);
     ExpectConsistent(data, final);
@@ -216,4 +237,69 @@ TEST(KilledUpdateTest, AKilledUpdateLeavesAConsistentDeviceThatResumes) {
         EXPECT_FALSE(std::filesystem::exists(VeltoEngine::ContentUnpacker::StagingPathFor(data / key))) << key;
     }
     for (const auto& key : before) EXPECT_EQ(nginx.Served("/2/" + key), 1u) << key << " was fetched again";
+}
+
+// Killed at each step of putting a file in: mid-transfer (a staging file
+// half written), with the staging file complete before its rename, right
+// after the rename before it is recorded, and halfway through writing the
+// manifest. After each, every file the manifest lists is the one the host
+// reads, the old version is kept, and the next run completes without
+// fetching again what was recorded.
+TEST(KilledUpdateTest, AKillAtAnyStepOfAnInstallLeavesAConsistentDevice) {
+    struct Case {
+        const char* killAt;    // STEP:SUFFIX:N of the fault runner
+        const char* leftover;  // what the kill leaves beside the files, if anything
+        size_t minRecorded;    // files the manifest must hold by then
+    };
+    const Case cases[] = {
+        {"half-write:.xab:6", ".velto-unpack", 0},
+        {"rename:.xab:3", ".velto-unpack", 0},
+        {"renamed:.xab:3", nullptr, 0},
+        // After the first-run copy, the files to come taken out and the
+        // first record: the second record, or the last write if none.
+        {"half-write:velto.bytes:4", ".velto.bytes.tmp-", 1},
+    };
+    TempDir dir;
+    const ContentSet old = Version(1, 8, 60000), next = Version(2, 8, 60000);
+    const auto zip = dir / "app.zip";
+    WritePackage(zip, old);
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.killAt);
+        const auto work = dir / std::to_string(++row);
+        const auto root = work / "root", data = work / "data";
+        std::filesystem::create_directories(root);
+        NginxServer nginx(root, work / "nginx");
+        ASSERT_TRUE(nginx.ready()) << nginx.ErrorLog();
+        PublishTree(root, next, nginx.Url());
+        const std::vector<std::string> argv = RunArgs(zip, data, nginx.Url());
+
+        std::vector<std::string> faultArgv = argv;
+        faultArgv[0] = c.killAt;
+        faultArgv.insert(faultArgv.begin(), VELTO_FAULT_RUN);
+        {
+            ChildProcess run(faultArgv, (work / "run1.log").string());
+            ASSERT_TRUE(run.Started());
+            ASSERT_TRUE(run.WaitFor(std::chrono::seconds(60))) << TempDir::Read(work / "run1.log");
+            const int status = run.Wait();
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << TempDir::Read(work / "run1.log");
+        }
+        const auto left = Leftovers(data);
+        if (c.leftover) {
+            EXPECT_TRUE(std::any_of(left.begin(), left.end(),
+                                    [&](const std::string& f) { return f.find(c.leftover) != std::string::npos; }))
+                << "the kill left no " << c.leftover;
+        }
+        for (const auto& p : ContentProblems(data, zip)) ADD_FAILURE() << p;
+        uint32_t version = 0;
+        const std::set<std::string> before = Recorded(data, &version);
+        EXPECT_EQ(version, 1u);
+        EXPECT_GE(before.size(), c.minRecorded);
+
+        RunUntilVersion(argv, data, 2, work / "run2.log");
+        for (const auto& p : ContentProblems(data, zip)) ADD_FAILURE() << p;
+        for (const auto& f : Leftovers(data)) ADD_FAILURE() << "left behind: " << f;
+        for (const auto& [key, bytes] : next.files) EXPECT_EQ(TempDir::Read(data / key), bytes) << key;
+        for (const auto& key : before) EXPECT_EQ(nginx.Served("/2/" + key), 1u) << key << " was fetched again";
+    }
 }
