@@ -173,7 +173,8 @@ std::vector<std::string> RunArgs(const std::filesystem::path& zip, const std::fi
             "--server", url, "--yes", "--seconds", "120"};
 }
 
-// Runs `velto run` until the data folder holds version `version`, then ends it.
+// Runs `velto run` until the data folder holds version `version`, then
+// stops it the way Ctrl-C does.
 void RunUntilVersion(const std::vector<std::string>& argv, const std::filesystem::path& data, uint32_t version,
                      const std::filesystem::path& log) {
     ChildProcess run(argv, log.string());
@@ -183,7 +184,8 @@ void RunUntilVersion(const std::vector<std::string>& argv, const std::filesystem
         Recorded(data, &v);
         return v == version || !run.Running();
     }, 60);
-    run.Kill(SIGKILL);
+    run.Kill(SIGTERM);
+    if (!run.WaitFor(std::chrono::seconds(20))) run.Kill(SIGKILL);
     run.Wait();
     ASSERT_TRUE(done) << TempDir::Read(log);
 }
