@@ -195,8 +195,26 @@ bool Decode(const Source& source, const ByteSink& sink, std::string& error,
     return true;
 }
 
+// The 13 header bytes for the coder settings and the stated length.
+void WriteHeader(const lzma_options_lzma& options, uint64_t length, uint8_t* h) {
+    h[0] = static_cast<uint8_t>((options.pb * 5 + options.lp) * 9 + options.lc);
+    // The dictionary size as common decoders expect it: rounded up to 2^n or 2^n + 2^(n-1).
+    uint32_t d = options.dict_size - 1;
+    d |= d >> 2;
+    d |= d >> 3;
+    d |= d >> 4;
+    d |= d >> 8;
+    d |= d >> 16;
+    ++d;
+    for (int i = 0; i < 4; ++i) h[1 + i] = static_cast<uint8_t>(d >> (8 * i));
+    for (int i = 0; i < 8; ++i) h[5 + i] = static_cast<uint8_t>(length >> (8 * i));
+}
+
 // The streaming encoder: default settings, the header's length field set to
-// `length`, which the input must match exactly.
+// `length`, which the input must match exactly. The data carries no end
+// marker, since the header states where it ends: a stream with both can be
+// cut short at the length by a decoder that reads it in blocks, leaving the
+// marker's bytes as trailing garbage (xz then calls the file corrupt).
 bool Encode(const Source& source, uint64_t length, const ByteSink& sink, std::string& error) {
     if (length > uint64_t(INT64_MAX)) {
         error = "input too large";
@@ -207,14 +225,22 @@ bool Encode(const Source& source, uint64_t length, const ByteSink& sink, std::st
         error = "cannot set up the LZMA encoder";
         return false;
     }
+    options.ext_flags = 0;  // no end marker
+    const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     LzmaStream z;
-    lzma_ret ret = lzma_alone_encoder(&z.s, &options);
+    lzma_ret ret = lzma_raw_encoder(&z.s, filters);
     if (ret != LZMA_OK) {
         error = std::string("cannot start the LZMA encoder: ") + LzmaMessage(ret);
         return false;
     }
+    uint8_t header[LZMAUtility::HeaderSize];
+    WriteHeader(options, length, header);
+    if (!sink(std::span<const uint8_t>(header, sizeof header))) {
+        if (error.empty()) error = "cannot store the encoded data";
+        return false;
+    }
     std::vector<uint8_t> out(kChunk);
-    uint64_t consumed = 0, written = 0;
+    uint64_t consumed = 0;
     bool eof = false;
     for (;;) {
         if (z.s.avail_in == 0 && !eof) {
@@ -230,14 +256,10 @@ bool Encode(const Source& source, uint64_t length, const ByteSink& sink, std::st
         z.s.avail_out = out.size();
         ret = lzma_code(&z.s, eof ? LZMA_FINISH : LZMA_RUN);
         const size_t n = out.size() - z.s.avail_out;
-        // The encoder writes "length unknown"; the container states it.
-        for (uint64_t p = written; p < written + n && p < LZMAUtility::HeaderSize; ++p)
-            if (p >= 5) out[p - written] = static_cast<uint8_t>(length >> (8 * (p - 5)));
         if (n > 0 && !sink(std::span<const uint8_t>(out.data(), n))) {
             if (error.empty()) error = "cannot store the encoded data";
             return false;
         }
-        written += n;
         if (ret == LZMA_STREAM_END) break;
         if (ret != LZMA_OK) {
             error = std::string("LZMA encoding failed: ") + LzmaMessage(ret);

@@ -2,7 +2,8 @@
 // LZMA in the classic stand-alone container: 5 coder property bytes (lc/lp/pb,
 // then the dictionary size, little-endian), the uncompressed length as a
 // signed 64-bit little-endian integer, then the coded data. The server's
-// version manifest and every downloaded content file come in it.
+// version manifest and every downloaded content file come in it. Containers
+// are written without an end marker after the data and read with or without.
 //
 // The container states its own output size, so a hostile one could ask for
 // any amount of memory or disk: every decode checks the header against

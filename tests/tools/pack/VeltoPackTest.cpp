@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <lzma.h>
+#include <sys/wait.h>
+
 #include <array>
 #include <cstdio>
-#include <sys/wait.h>
+#include <cstdlib>
+#include <cstring>
 
 #include "PackFixture.h"
 #include "host/update/AbVersion.h"
@@ -112,4 +116,51 @@ TEST(VeltoPack, BadInputExitsWithAnError) {
         EXPECT_EQ(VeltoPack(c.args).status, c.status);
     }
     EXPECT_FALSE(fs::exists(dir / "m"));
+}
+
+TEST(VeltoPack, ContainersPassStandardTools) {
+    TempDir dir;
+    const bool haveXz = std::system("xz --version >/dev/null 2>&1") == 0;
+    // xz reads in 8 KiB blocks; 8072 bytes of this data once made a container
+    // whose last bytes fell into the second block, and xz called it corrupt.
+    struct Case { size_t size; bool repetitive; };
+    const Case cases[] = {{0, false}, {1, false}, {8072, false}, {70000, false}, {300000, false}, {1 << 20, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string data = c.repetitive ? std::string(c.size, 'c') : velto_test::BinaryBytes(c.size, 3);
+        TempDir::Write(dir / "in", data);
+        ASSERT_EQ(VeltoPack("compress " + Quote(dir / "in") + " " + Quote(dir / "c")).status, 0);
+        ASSERT_EQ(VeltoPack("decompress " + Quote(dir / "c") + " " + Quote(dir / "out")).status, 0);
+        EXPECT_TRUE(TempDir::Read(dir / "out") == data);
+        if (haveXz) {
+            EXPECT_EQ(std::system(("xz --format=lzma -t " + Quote(dir / "c") + " 2>/dev/null").c_str()), 0);
+        }
+    }
+    if (!haveXz) GTEST_SKIP() << "xz is not installed: only our own reader checked the containers";
+}
+
+TEST(VeltoPack, ReadsContainersWithAnEndMarker) {
+    // Containers written before carry an end marker after the stated length.
+    TempDir dir;
+    for (size_t size : {size_t(0), size_t(8072), size_t(70000)}) {
+        SCOPED_TRACE(size);
+        const std::string data = velto_test::BinaryBytes(size, 3);
+        lzma_options_lzma options;
+        ASSERT_FALSE(lzma_lzma_preset(&options, LZMA_PRESET_DEFAULT));
+        lzma_stream z = LZMA_STREAM_INIT;
+        ASSERT_EQ(lzma_alone_encoder(&z, &options), LZMA_OK);
+        std::string packed(data.size() + data.size() / 2 + 1024, '\0');
+        z.next_in = reinterpret_cast<const uint8_t*>(data.data());
+        z.avail_in = data.size();
+        z.next_out = reinterpret_cast<uint8_t*>(packed.data());
+        z.avail_out = packed.size();
+        const lzma_ret ret = lzma_code(&z, LZMA_FINISH);
+        packed.resize(packed.size() - z.avail_out);
+        lzma_end(&z);
+        ASSERT_EQ(ret, LZMA_STREAM_END);
+        for (int i = 0; i < 8; ++i) packed[5 + i] = static_cast<char>(uint64_t(size) >> (8 * i));  // the length
+        TempDir::Write(dir / "old", packed);
+        ASSERT_EQ(VeltoPack("decompress " + Quote(dir / "old") + " " + Quote(dir / "out")).status, 0);
+        EXPECT_TRUE(TempDir::Read(dir / "out") == data);
+    }
 }
