@@ -331,26 +331,32 @@ uint32_t GameManager::SystemTime() const {
     return _sysTimeInfo->recv_system_time + static_cast<uint32_t>(static_cast<int64_t>(std::floor(s + 0.5f)));
 }
 
-void GameManager::SaveRestoreTime() {
+void GameManager::SaveRestoreTime(bool tellScripts) {
     if (auto* settings = SystemSettings::Instance()) {
-        settings->Set("ResotreTime", VeltoEngine::Value(std::to_string(SdkManager::currentTime)));
+        const VeltoEngine::Value now(std::to_string(SdkManager::currentTime));
+        if (tellScripts) settings->Set("ResotreTime", now);
+        else settings->Store("ResotreTime", now);
         settings->Flush();
     }
 }
 
 void GameManager::OnApplicationFocus(bool hasFocus) {
-    if (!hasFocus) SaveRestoreTime();
+    if (!hasFocus) SaveRestoreTime(true);
     VeltoEngine::ScriptCalls::CallByName("OnApplicationFocus", {VeltoEngine::Value(hasFocus)});
 }
 
 void GameManager::OnAppQuit() {
-    SaveRestoreTime();
+    // The application is going: the settings are saved, but the scripts,
+    // which may never have started, are not called into any more.
+    SaveRestoreTime(false);
     Terminate();
 }
 
 void GameManager::OnTerminate() {
-    // Scripts lose the managers before they go; the Lua host itself goes
-    // last, once nothing can call into it any more.
+    // Scripts lose the managers before they go, and the host stops calling
+    // them by name, since they would find their globals gone; the Lua host
+    // itself goes last, once nothing can call into it any more.
+    VeltoEngine::ScriptCalls::SetHandler(nullptr);
     if (auto* lua = LuaHost::Instance()) lua->UnbindLuaInfo();
     if (auto* m = ResourceManager::Instance()) m->Terminate();
     if (auto* m = ScenesManager::Instance()) m->Terminate();

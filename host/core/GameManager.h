@@ -97,7 +97,9 @@ public:
 
 private:
     std::string ExternalIp() const;
-    void SaveRestoreTime();
+    // Stores "ResotreTime" and writes the settings file; the scripts hear of
+    // the change only when `tellScripts`.
+    void SaveRestoreTime(bool tellScripts);
 
     bool _isAppFirstRun = false;
     std::shared_ptr<ServerInfo> _ServerList;

@@ -17,7 +17,7 @@ void ScriptCalls::CallByName(const std::string& function, const ScriptArgs& args
         handler(function, args);
         return;
     }
-    engine::LogInfo("script call " + function + ": no script host yet");
+    engine::LogInfo("script call " + function + ": no script host");
 }
 
 }  // namespace VeltoEngine

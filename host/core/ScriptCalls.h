@@ -1,7 +1,8 @@
 #pragma once
 // Calls from host code into the game scripts by global function name
 // ("OnSettingLoad", "OnSettingChange", ...). The script host installs the
-// handler when it starts; until then a call is logged and goes nowhere.
+// handler when it starts, and teardown removes it before the scripts lose
+// their globals; without one a call is logged and goes nowhere.
 #include <functional>
 #include <string>
 #include <vector>

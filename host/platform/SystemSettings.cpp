@@ -116,21 +116,25 @@ void SystemSettings::Load() {
     VeltoEngine::ScriptCalls::CallByName("OnSettingLoad");
 }
 
-void SystemSettings::Set(const std::string& key, const Value& value) {
-    if (std::holds_alternative<std::monostate>(value)) return;
+bool SystemSettings::Store(const std::string& key, const Value& value) {
+    if (std::holds_alternative<std::monostate>(value)) return false;
     if (Entry* e = Find(key)) {
         Value converted = StringParser::ConvertTo(value, VeltoEngine::TypeOf(e->value));
         if (std::holds_alternative<std::monostate>(converted)) {
             Error("\"" + key + "\" keeps its value: " + StringParser::ToString(value) + " is not a " +
                   VeltoEngine::TypeName(VeltoEngine::TypeOf(e->value)));
-            return;
+            return false;
         }
         e->text = StringParser::ToString(converted);
         e->value = converted;
     } else {
         RegisterSetting(key, value);
     }
-    VeltoEngine::ScriptCalls::CallByName("OnSettingChange", {Value(key), value});
+    return true;
+}
+
+void SystemSettings::Set(const std::string& key, const Value& value) {
+    if (Store(key, value)) VeltoEngine::ScriptCalls::CallByName("OnSettingChange", {Value(key), value});
 }
 
 bool SystemSettings::Flush() {

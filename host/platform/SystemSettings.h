@@ -39,6 +39,9 @@ public:
     // tells the scripts. A none value, or one that does not convert, is
     // ignored (the latter with an error logged). Nothing is written: call Flush.
     void Set(const std::string& key, const Value& value);
+    // As Set, but the scripts are not told: for the host's own writes while
+    // the scripts are being torn down (at quit). True when stored.
+    bool Store(const std::string& key, const Value& value);
     // Registers the key unless the value is none or the key is registered.
     void RegisterSetting(const std::string& key, const Value& value);
     // Writes the user settings file whole (temporary file and rename).

@@ -178,6 +178,20 @@ TEST_F(GameManagerTest, FocusLossSavesTheRestoreTimeAndTellsLua) {
     EXPECT_NE(TempDir::Read(storage.DataFile(ConstTable::LocalConfigName)).find("424242"), std::string::npos);
 }
 
+// At quit the scripts are being torn down (or never started): the restore
+// time is saved without calling them, and nothing reaches them after.
+TEST_F(GameManagerTest, QuitSavesTheRestoreTimeWithoutCallingScripts) {
+    std::vector<std::string> called;
+    VeltoEngine::ScriptCalls::SetHandler(
+        [&](const std::string& fn, const VeltoEngine::ScriptArgs&) { called.push_back(fn); });
+    SdkManager::currentTime = 777000;
+    engine.Shutdown();
+    EXPECT_EQ(GameManager::Instance(), nullptr);
+    EXPECT_NE(TempDir::Read(storage.DataFile(ConstTable::LocalConfigName)).find("777000"), std::string::npos);
+    VeltoEngine::ScriptCalls::CallByName("OnApplicationFocus", {VeltoEngine::Value(false)});  // a late event
+    EXPECT_EQ(called, std::vector<std::string>{});
+}
+
 // A restart asked for from running code happens at the end of the frame;
 // every manager is made anew, and restarts leave nothing behind.
 TEST_F(GameManagerTest, ReInitRestartsAtTheEndOfTheFrameAndLeavesNothingBehind) {
