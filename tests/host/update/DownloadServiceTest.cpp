@@ -200,6 +200,60 @@ TEST_F(UpdateBootTest, ErrorRepliesAndDroppedTransfersAreRetried) {
     EXPECT_EQ(LocalManifest().ResourceVersion, 2u);
 }
 
+// A served file that arrives whole as far as HTTP can tell but is not the
+// file (cut short with a length to match, a shorter file, other bytes of the
+// same length), and a transfer that stalls past the limit: each is retried
+// after the network-error dialog, never installed or recorded meanwhile,
+// and the update completes once the server serves the file.
+TEST_F(UpdateBootTest, AServedFileThatIsNotTheFileOrStallsIsNeverInstalled) {
+    const ContentSet next = NewSet();
+    const std::string key = "ui/main.xab", raw = next.files.at(key);
+    struct Case {
+        const char* what;
+        std::string served;  // the server's file instead of the right one
+        bool stall;
+    };
+    const std::string packed = Lzma(raw);
+    const Case cases[] = {
+        {"cut short, its length to match", packed.substr(0, packed.size() * 2 / 3), false},
+        {"a shorter file", Lzma(raw.substr(0, raw.size() / 2)), false},
+        {"other bytes of the same length", Lzma(SampleContent(raw.size(), 99)), false},
+        {"a transfer that stalls", packed, true},
+    };
+    VeltoEngine::UpdateSettings settings;
+    settings.stallSeconds = 1;
+    VeltoEngine::SetUpdateSettings(settings);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (auto* gm = GameManager::Instance()) gm->Terminate();
+        fx.reset();
+        dialogs = std::make_shared<RecordingDialogs>();
+        SetUpDevice(OldSet());
+        server.Publish(next);
+        const auto file = server.ContentFile(2, key);
+        ASSERT_EQ(TempDir::Read(file), packed);
+        server.ClearFaults();
+        if (c.stall) server.SetFault("/2/" + key, UpdateServer::Fault::Stall, 1);
+        else TempDir::Write(file, c.served);
+        const size_t hits = server.Hits("/2/" + key);
+
+        Boot();
+        ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+        Confirm();
+        ASSERT_TRUE(RunUntil([&] { return DialogCount(2); }));
+        EXPECT_EQ(dialogs->LastMode(), Initialize::kNetworkError);
+        EXPECT_FALSE(engine::FileExists(Data(key)));
+        EXPECT_EQ(LocalManifest().fileMD5DataList.Find(key), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(VeltoEngine::ContentUnpacker::StagingPathFor(Data(key))));
+
+        TempDir::Write(file, packed);
+        ASSERT_TRUE(BootThrough(Initialize::kNetworkError));
+        EXPECT_EQ(TempDir::Read(Data(key)), raw);
+        EXPECT_EQ(server.Hits("/2/" + key) - hits, 2u);
+        EXPECT_EQ(LocalManifest().ResourceVersion, 2u);
+    }
+}
+
 // A file that keeps failing: before each retry the progress goes back to
 // what the files before it contributed, and ends at the total.
 TEST_F(UpdateBootTest, ProgressTakesAFailedFileBackOutBeforeItsRetry) {

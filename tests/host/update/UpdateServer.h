@@ -2,7 +2,8 @@
 // A resource server for update tests: content sets laid out by velto-pack's
 // server-tree builder in a temp folder and served by a real HTTP server on
 // 127.0.0.1, with faults a test switches on per file (error statuses, a
-// connection dropped mid-file, a server that ignores Range).
+// connection dropped mid-file, a transfer that stalls, a server that
+// ignores Range).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,7 +64,7 @@ inline void PublishTree(const std::filesystem::path& root, const ContentSet& set
 
 class UpdateServer {
 public:
-    enum class Fault { None, NotFound, ServerError, DropMidFile, IgnoreRange };
+    enum class Fault { None, NotFound, ServerError, DropMidFile, Stall, IgnoreRange };
 
     UpdateServer() {
         server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
@@ -140,6 +141,22 @@ private:
                                          [half](size_t offset, size_t, httplib::DataSink& sink) {
                                              if (offset >= half->size()) return false;
                                              sink.write(half->data() + offset, half->size() - offset);
+                                             return true;
+                                         });
+                return;
+            }
+            case Fault::Stall: {
+                // The headers and the first byte, then nothing until the server
+                // stops (libcurl averages its speed over seconds, so more data
+                // before the stall would only delay the time-out).
+                auto data = std::make_shared<std::string>(std::move(body));
+                res.set_content_provider(data->size(), "application/octet-stream",
+                                         [this, data](size_t offset, size_t, httplib::DataSink& sink) {
+                                             if (offset >= 1) {
+                                                 server_.Stall(std::chrono::seconds(30));
+                                                 return false;
+                                             }
+                                             sink.write(data->data(), 1);
                                              return true;
                                          });
                 return;
