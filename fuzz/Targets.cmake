@@ -15,6 +15,7 @@ set(VELTO_FUZZ_TARGETS
   server_list
   static_server
   string_parser
+  system_settings
   touch_script
   zlib)
 set(VELTO_FUZZ_DEPS_bundle engine_bundle ZLIB::ZLIB)
@@ -30,8 +31,9 @@ set(VELTO_FUZZ_DEPS_package_zip engine_files)
 set(VELTO_FUZZ_DEPS_server_list host_core)
 set(VELTO_FUZZ_DEPS_static_server tools_server)
 set(VELTO_FUZZ_DEPS_string_parser host_net utf8cpp)
+set(VELTO_FUZZ_DEPS_system_settings host_platform)
 set(VELTO_FUZZ_DEPS_touch_script engine_input)
 set(VELTO_FUZZ_DEPS_zlib host_net)
 
 # The seed generator writes a small corpus per target from our own writers.
-set(VELTO_FUZZ_SEED_DEPS host_core host_update host_net engine_files engine_bundle)
+set(VELTO_FUZZ_SEED_DEPS host_core host_update host_net host_platform engine_files engine_bundle)

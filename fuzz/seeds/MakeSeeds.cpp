@@ -24,6 +24,7 @@
 #include "host/net/NetworkPacket.h"
 #include "host/net/StringParser.h"
 #include "host/net/ZlibUtility.h"
+#include "host/platform/SystemSettings.h"
 #include "host/update/AbVersion.h"
 
 namespace fs = std::filesystem;
@@ -135,6 +136,32 @@ Bytes Zip(const std::vector<engine::ZipEntry>& entries, const fs::path& scratch)
     return b;
 }
 
+// A packaged settings file in its documented form, one setting of each
+// type; `shift` varies the values.
+std::string SettingsDefaults(int shift) {
+    const float f = 0.25f * static_cast<float>(shift);
+    const std::vector<std::pair<std::string, Value>> settings = {
+        {"SoundOpen", Value(shift % 2 == 0)},
+        {"Level", Value(int32_t(-3 * shift))},
+        {"Coins", Value(uint32_t(4000000000u + shift))},
+        {"LastLogin", Value(int64_t(1700000000123LL * (shift + 1)))},
+        {"EffectVolume", Value(0.8f - f)},
+        {"Ratio", Value(1.0 / (shift + 3))},
+        {"PlayerName", Value(std::string(shift ? "\xE7\x8E\xA9\xE5\xAE\xB6 two" : "player one"))},
+        {"Anchor", Value(glm::vec2(0.5f, -f))},
+        {"CameraPos", Value(glm::vec3(1.5f, 2.0f + f, -10.0f))},
+        {"Margins", Value(glm::vec4(1, 2, 3, 4 + f))},
+        {"CameraTurn", Value(glm::quat(1.0f, 0.0f, f, 0.0f))},
+        {"Tint", Value(Color{1.0f, 0.5f, f, 0.0f})},
+        {"Safe", Value(Rect{0, f, 1080, 1920})},
+    };
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n";
+    for (const auto& [key, value] : settings)
+        text += "  <" + key + " type=\"" + TypeName(TypeOf(value)) + "\">" + StringParser::ToString(value) + "</" +
+                key + ">\n";
+    return text + "</Settings>\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,6 +213,16 @@ int main(int argc, char** argv) {
         corpus.Add("mini_xml", MiniXmlParser::Instance().WriteToXml(settings));
     }
     corpus.Add("const_table", ConstTableDocument());
+
+    {
+        // Defaults alone; and with the user file our writer makes from other values.
+        const std::string defaults = SettingsDefaults(0), changed = SettingsDefaults(3);
+        corpus.Add("system_settings", defaults);
+        SystemSettings user;
+        user.LoadFromText(changed, nullptr);
+        corpus.Add("system_settings", defaults + '\0' + user.UserFileText());
+        corpus.Add("system_settings", defaults + '\0');
+    }
 
     corpus.Add("file_location", "jar:file:///data/app/velto.apk!/assets/scripts.xab");
     corpus.Add("file_location", "/data/app/velto.apk!assets/data/datatable/items.bytes");

@@ -61,10 +61,8 @@ void SystemSettings::RegisterSetting(const std::string& key, const Value& value)
     entries_.push_back({key, StringParser::ToString(value), value});
 }
 
-void SystemSettings::LoadDefaults() {
-    auto bytes = ResourceManager::GetFileData(ConstTable::LocalSystemSettingsName);
-    if (!bytes) return;
-    auto root = MiniXmlParser::Instance().ParseXml(std::string_view(*bytes));
+void SystemSettings::LoadDefaults(std::string_view text) {
+    auto root = MiniXmlParser::Instance().ParseXml(text);
     if (!root) return;  // logged by the parser
     for (const XmlElement& child : root->Children) {
         if (child.Tag.empty() || Find(child.Tag)) continue;
@@ -84,14 +82,8 @@ void SystemSettings::LoadDefaults() {
     }
 }
 
-bool SystemSettings::LoadUserFile() {
-    std::string text;
-    std::string error;
-    if (!engine::ReadAllText(UserFile(), text, &error)) {
-        Error("cannot read " + UserFile() + ": " + error);
-        return false;
-    }
-    auto root = MiniXmlParser::Instance().ParseXml(std::string_view(text));
+bool SystemSettings::LoadUserFile(std::string_view text) {
+    auto root = MiniXmlParser::Instance().ParseXml(text);
     if (!root || root->Children.empty()) return false;
     for (const XmlElement& child : root->Children.front().Children) {
         Entry* e = child.Tag.empty() ? nullptr : Find(child.Tag);
@@ -110,10 +102,23 @@ bool SystemSettings::LoadUserFile() {
 
 void SystemSettings::Load() {
     entries_.clear();
-    LoadDefaults();
+    if (auto bytes = ResourceManager::GetFileData(ConstTable::LocalSystemSettingsName))
+        LoadDefaults(std::string_view(*bytes));
     if (!engine::FileExists(UserFile())) return;  // first run: the scripts are not told
-    if (!LoadUserFile()) return;
+    std::string text;
+    std::string error;
+    if (!engine::ReadAllText(UserFile(), text, &error)) {
+        Error("cannot read " + UserFile() + ": " + error);
+        return;
+    }
+    if (!LoadUserFile(text)) return;
     VeltoEngine::ScriptCalls::CallByName("OnSettingLoad");
+}
+
+void SystemSettings::LoadFromText(std::string_view defaults, const std::string_view* user) {
+    entries_.clear();
+    LoadDefaults(defaults);
+    if (user) LoadUserFile(*user);
 }
 
 bool SystemSettings::Store(const std::string& key, const Value& value) {
@@ -137,13 +142,19 @@ void SystemSettings::Set(const std::string& key, const Value& value) {
     if (Store(key, value)) VeltoEngine::ScriptCalls::CallByName("OnSettingChange", {Value(key), value});
 }
 
-bool SystemSettings::Flush() {
-    if (!engine::Storage::IsConfigured()) return false;
+XmlElement SystemSettings::UserDocument() const {
     XmlElement config("SystemConfig");
     for (const auto& e : entries_) {
         XmlElement item(e.key, e.text);
         item.SetAttribute("type", VeltoEngine::TypeName(VeltoEngine::TypeOf(e.value)));
         config.AddChild(std::move(item));
     }
-    return MiniXmlParser::Instance().WriteToXml(config, UserFile());
+    return config;
+}
+
+std::string SystemSettings::UserFileText() const { return MiniXmlParser::Instance().WriteToXml(UserDocument()); }
+
+bool SystemSettings::Flush() {
+    if (!engine::Storage::IsConfigured()) return false;
+    return MiniXmlParser::Instance().WriteToXml(UserDocument(), UserFile());
 }

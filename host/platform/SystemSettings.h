@@ -4,9 +4,11 @@
 // data folder, typed values, and change reports to the scripts
 // ("OnSettingLoad", "OnSettingChange").
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/core/Singleton.h"
+#include "host/net/MiniXmlParser.h"
 #include "host/net/StringParser.h"
 
 class SystemSettings : public VeltoEngine::Singleton<SystemSettings> {
@@ -50,6 +52,13 @@ public:
     // Keys in registration order.
     std::vector<std::string> Keys() const;
 
+    // Load without files or script calls: the defaults and the user file
+    // from their bytes (no user file when `user` is none). The settings
+    // fuzz target reads through here.
+    void LoadFromText(std::string_view defaults, const std::string_view* user);
+    // The user settings file as Flush writes it.
+    std::string UserFileText() const;
+
 private:
     struct Entry {
         std::string key;
@@ -59,8 +68,9 @@ private:
     const Entry* Find(const std::string& key) const;
     Entry* Find(const std::string& key);
     void LogWrongType(const std::string& key, VeltoEngine::ValueType asked) const;
-    void LoadDefaults();
-    bool LoadUserFile();
+    void LoadDefaults(std::string_view text);
+    bool LoadUserFile(std::string_view text);
+    VeltoEngine::XmlElement UserDocument() const;
 
     std::vector<Entry> entries_;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ContentFiles.h"
+#include "FileFaults.h"
 #include "TempDir.h"
 #include "engine/core/GameObject.h"
 #include "engine/http/HttpTestFixture.h"
@@ -124,6 +125,35 @@ TEST_F(DownlaodFileTest, AnInterruptedDownloadResumesWithIfRange) {
     const auto resumed = server.Requests().back();
     EXPECT_EQ(resumed.Header("Range"), "bytes=" + std::to_string(part.size()) + "-");
     EXPECT_EQ(resumed.Header("If-Range"), "\"v1\"");
+    EXPECT_EQ(TempDir::Read(Save("f")), r.body);
+}
+
+// The disk fills up mid-file: one failure event, the part that went in
+// stays, and the next start continues from its length once there is room.
+TEST_F(DownlaodFileTest, AFullDiskFailsOnceAndKeepsThePartForTheResume) {
+    Resource r{SampleContent(500000)};
+    server.Get("/f", [&](const httplib::Request& q, httplib::Response& s) { r.Serve(q, s); });
+    Events first;
+    {
+        FullDisk disk(200000);
+        Listen(DownlaodFile::Instance()->StartDownload(server.Url("/f"), Save("f")), first);
+        ASSERT_TRUE(Settle(first));
+        EXPECT_TRUE(disk.full());
+    }
+    ASSERT_EQ(first.failed.size(), 1u);
+    EXPECT_NE(first.failed[0].find("No space left"), std::string::npos) << first.failed[0];
+    EXPECT_TRUE(first.completed.empty());
+    EXPECT_FALSE(std::filesystem::exists(Save("f")));
+    const auto part = TempDir::Read(_DownloadHandler::TempPathFor(Save("f")));
+    ASSERT_GT(part.size(), 0u);
+    EXPECT_EQ(part, r.body.substr(0, part.size()));
+
+    fx.Step(0.02);
+    Events second;
+    Listen(DownlaodFile::Instance()->StartDownload(server.Url("/f"), Save("f")), second);
+    ASSERT_TRUE(Settle(second));
+    ASSERT_EQ(second.completed.size(), 1u) << (second.failed.empty() ? "" : second.failed[0]);
+    EXPECT_EQ(server.Requests().back().Header("Range"), "bytes=" + std::to_string(part.size()) + "-");
     EXPECT_EQ(TempDir::Read(Save("f")), r.body);
 }
 
