@@ -9,6 +9,7 @@
 #include <random>
 
 #include "engine/core/Engine.h"
+#include "engine/files/AtomicFile.h"
 #include "engine/files/Files.h"
 #include "engine/files/Storage.h"
 #include "engine/http/Http.h"
@@ -279,6 +280,8 @@ engine::Task DownloadService::LoadAPPABVersion() {
 engine::Task DownloadService::LoadLocalABVersion() {
     const std::string path = LocalManifestPath();
     DebugInfo::Log("LoadLocalVersion path.." + path, LogLevel::Normal);
+    // What a process cut off while it wrote the manifest left beside it.
+    engine::RemoveStaleTemporaries(path);
     if (engine::FileExists(path)) {
         localAbVersion = AbVersion(std::filesystem::path(path));
         for (const std::string& name : reCalcM55list)
@@ -321,6 +324,17 @@ engine::Task DownloadService::CheckABVersion() {
         DebugInfo::Log("UpdateType.None", LogLevel::Normal);
     }
     ConstTable::showVersion = localAbVersion.ResourceVersion;
+    // Nothing left to fetch from a newer server: an update cut off after
+    // its last file was recorded (or a set that only dropped files). The
+    // device holds the server's set, so it takes the server's version now;
+    // the start-up downloads nothing and would leave it behind for good.
+    if (updateType == UpdateType::Server && downloadList.empty()) {
+        DebugInfo::Log("nothing left to fetch: the device is on version " +
+                           std::to_string(serverAbVersion.ResourceVersion),
+                       LogLevel::Normal);
+        localAbVersion.ResourceVersion = serverAbVersion.ResourceVersion;
+        PersistLocal();
+    }
     co_await engine::NextFrame{};
 }
 

@@ -4,11 +4,7 @@
 
 namespace VeltoEngine {
 
-ManifestWriter::ManifestWriter(std::string path) : path_(std::move(path)) {
-    // What a writer cut off mid-write left beside the manifest.
-    engine::RemoveStaleTemporaries(path_);
-    thread_ = std::thread([this] { Work(); });
-}
+ManifestWriter::ManifestWriter(std::string path) : path_(std::move(path)), thread_([this] { Work(); }) {}
 
 ManifestWriter::~ManifestWriter() {
     {

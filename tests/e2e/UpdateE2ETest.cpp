@@ -179,15 +179,16 @@ void RunUntilVersion(const std::vector<std::string>& argv, const std::filesystem
                      const std::filesystem::path& log) {
     ChildProcess run(argv, log.string());
     ASSERT_TRUE(run.Started());
-    const bool done = WaitFor([&] {
-        uint32_t v = 0;
+    uint32_t v = 0;
+    WaitFor([&] {
         Recorded(data, &v);
         return v == version || !run.Running();
     }, 60);
     run.Kill(SIGTERM);
     if (!run.WaitFor(std::chrono::seconds(20))) run.Kill(SIGKILL);
     run.Wait();
-    ASSERT_TRUE(done) << TempDir::Read(log);
+    Recorded(data, &v);
+    ASSERT_EQ(v, version) << TempDir::Read(log);
 }
 
 }  // namespace

@@ -146,6 +146,29 @@ TEST_F(UpdateBootTest, TheDecisionFollowsTheThreeVersions) {
     }
 }
 
+// An update cut off after its last file was recorded, before the new
+// version was: the next start asks and fetches nothing, and the device
+// takes the server's version.
+TEST_F(UpdateBootTest, AnUpdateWithNothingLeftToFetchTakesTheServersVersion) {
+    SetUpDevice(OldSet());
+    const ContentSet next = NewSet();
+    server.Publish(next);
+    AbVersion local(ToBytes(PackageAssets(OldSet()).at("velto.bytes")));
+    for (const char* key : {"data.xab", "ui/main.xab", "videos/intro clip.bytes"}) {
+        TempDir::Write(Data(key), next.files.at(key));
+        auto entry = EntryFor(next.files.at(key));
+        entry.downloaded = 1;
+        local.UpdateFileVersion(key, entry);
+    }
+    ASSERT_TRUE(local.Flush(Data("velto.bytes")));
+    Boot();
+    ASSERT_TRUE(BootThrough());
+    EXPECT_TRUE(dialogs->dialogs.empty());
+    EXPECT_EQ(LocalManifest().ResourceVersion, 2u);
+    for (const char* key : {"data.xab", "ui/main.xab", "videos/intro clip.bytes"})
+        EXPECT_EQ(server.Hits(std::string("/2/") + key), 0u) << key;
+}
+
 // One corrupted byte in a served file: retried, never installed, never
 // recorded; once the server has it right the update completes.
 TEST_F(UpdateBootTest, ACorruptedFileIsRetriedAndNeverInstalled) {
