@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,59 +103,45 @@ TEST_F(DownlaodFileTest, APartialFileResumesFromItsLength) {
     EXPECT_EQ(TempDir::Read(Save("f")), r.body);
 }
 
-// The server goes away mid-file: the part stays, with the server's
-// validator beside it, and the next start continues from there.
+// The server goes away mid-file, or the disk fills up: one failure event,
+// the part that went in stays with the server's validator beside it, and
+// the next start continues from there.
 TEST_F(DownlaodFileTest, AnInterruptedDownloadResumesWithIfRange) {
-    Resource r{SampleContent(500000), "\"v1\"", 200000};
-    server.Get("/f", [&](const httplib::Request& q, httplib::Response& s) { r.Serve(q, s); });
-    Events first;
-    Listen(DownlaodFile::Instance()->StartDownload(server.Url("/f"), Save("f")), first);
-    ASSERT_TRUE(Settle(first));
-    ASSERT_EQ(first.failed.size(), 1u);
-    EXPECT_TRUE(first.completed.empty());
-    EXPECT_FALSE(std::filesystem::exists(Save("f")));
-    const auto part = TempDir::Read(_DownloadHandler::TempPathFor(Save("f")));
-    ASSERT_GT(part.size(), 0u);
-    EXPECT_EQ(part, r.body.substr(0, part.size()));
+    for (const bool diskFills : {false, true}) {
+        SCOPED_TRACE(diskFills ? "the disk fills up" : "the server goes away");
+        const std::string save = Save(diskFills ? "full" : "dropped");
+        Resource r{SampleContent(500000), "\"v1\"", diskFills ? 0u : 200000u};
+        server.Get("/" + std::string(diskFills ? "full" : "dropped"),
+                   [&](const httplib::Request& q, httplib::Response& s) { r.Serve(q, s); });
+        const std::string url = server.Url(diskFills ? "/full" : "/dropped");
+        Events first;
+        {
+            std::optional<FullDisk> disk;
+            if (diskFills) disk.emplace(200000);
+            Listen(DownlaodFile::Instance()->StartDownload(url, save), first);
+            ASSERT_TRUE(Settle(first));
+        }
+        ASSERT_EQ(first.failed.size(), 1u);
+        if (diskFills) {
+            EXPECT_NE(first.failed[0].find("No space left"), std::string::npos) << first.failed[0];
+        }
+        EXPECT_TRUE(first.completed.empty());
+        EXPECT_FALSE(std::filesystem::exists(save));
+        const auto part = TempDir::Read(_DownloadHandler::TempPathFor(save));
+        ASSERT_GT(part.size(), 0u);
+        EXPECT_EQ(part, r.body.substr(0, part.size()));
 
-    fx.Step(0.02);
-    Events second;
-    Listen(DownlaodFile::Instance()->StartDownload(server.Url("/f"), Save("f")), second);
-    ASSERT_TRUE(Settle(second));
-    ASSERT_EQ(second.completed.size(), 1u) << (second.failed.empty() ? "" : second.failed[0]);
-    const auto resumed = server.Requests().back();
-    EXPECT_EQ(resumed.Header("Range"), "bytes=" + std::to_string(part.size()) + "-");
-    EXPECT_EQ(resumed.Header("If-Range"), "\"v1\"");
-    EXPECT_EQ(TempDir::Read(Save("f")), r.body);
-}
-
-// The disk fills up mid-file: one failure event, the part that went in
-// stays, and the next start continues from its length once there is room.
-TEST_F(DownlaodFileTest, AFullDiskFailsOnceAndKeepsThePartForTheResume) {
-    Resource r{SampleContent(500000)};
-    server.Get("/f", [&](const httplib::Request& q, httplib::Response& s) { r.Serve(q, s); });
-    Events first;
-    {
-        FullDisk disk(200000);
-        Listen(DownlaodFile::Instance()->StartDownload(server.Url("/f"), Save("f")), first);
-        ASSERT_TRUE(Settle(first));
-        EXPECT_TRUE(disk.full());
+        fx.Step(0.02);
+        Events second;
+        Listen(DownlaodFile::Instance()->StartDownload(url, save), second);
+        ASSERT_TRUE(Settle(second));
+        ASSERT_EQ(second.completed.size(), 1u) << (second.failed.empty() ? "" : second.failed[0]);
+        const auto resumed = server.Requests().back();
+        EXPECT_EQ(resumed.Header("Range"), "bytes=" + std::to_string(part.size()) + "-");
+        EXPECT_EQ(resumed.Header("If-Range"), "\"v1\"");
+        EXPECT_EQ(TempDir::Read(save), r.body);
+        fx.Step(0.02);
     }
-    ASSERT_EQ(first.failed.size(), 1u);
-    EXPECT_NE(first.failed[0].find("No space left"), std::string::npos) << first.failed[0];
-    EXPECT_TRUE(first.completed.empty());
-    EXPECT_FALSE(std::filesystem::exists(Save("f")));
-    const auto part = TempDir::Read(_DownloadHandler::TempPathFor(Save("f")));
-    ASSERT_GT(part.size(), 0u);
-    EXPECT_EQ(part, r.body.substr(0, part.size()));
-
-    fx.Step(0.02);
-    Events second;
-    Listen(DownlaodFile::Instance()->StartDownload(server.Url("/f"), Save("f")), second);
-    ASSERT_TRUE(Settle(second));
-    ASSERT_EQ(second.completed.size(), 1u) << (second.failed.empty() ? "" : second.failed[0]);
-    EXPECT_EQ(server.Requests().back().Header("Range"), "bytes=" + std::to_string(part.size()) + "-");
-    EXPECT_EQ(TempDir::Read(Save("f")), r.body);
 }
 
 // A partial file the server can no longer continue: a changed file (its

@@ -114,9 +114,7 @@ TEST_F(UpdateBootTest, TheDecisionFollowsTheThreeVersions) {
     for (const Case& c : {Case{5, 3, 4, UpdateType::Local, 5}, Case{5, 3, 6, UpdateType::Server, 6},
                           Case{3, 5, 5, UpdateType::None, 5}}) {
         SCOPED_TRACE(std::to_string(c.packaged) + "/" + std::to_string(c.local) + "/" + std::to_string(c.server));
-        if (auto* gm = GameManager::Instance()) gm->Terminate();
-        fx.reset();
-        dialogs = std::make_shared<RecordingDialogs>();
+        EndRun();
         ContentSet packaged = OldSet(), local = OldSet(), served = OldSet();
         packaged.resourceVersion = c.packaged;
         packaged.files["data.xab"] = SampleContent(1000, 50 + c.packaged);
@@ -248,9 +246,7 @@ TEST_F(UpdateBootTest, AServedFileThatIsNotTheFileOrStallsIsNeverInstalled) {
     VeltoEngine::SetUpdateSettings(settings);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (auto* gm = GameManager::Instance()) gm->Terminate();
-        fx.reset();
-        dialogs = std::make_shared<RecordingDialogs>();
+        EndRun();
         SetUpDevice(OldSet());
         server.Publish(next);
         const auto file = server.ContentFile(2, key);
@@ -310,9 +306,7 @@ TEST_F(UpdateBootTest, ProgressTakesAFailedFileBackOutBeforeItsRetry) {
 TEST_F(UpdateBootTest, AManifestWithAnEscapingKeyIsRefused) {
     for (const std::string key : {"../evil.xab", "/abs.xab", "a/../../b.xab", "a\\b.xab", "velto.bytes"}) {
         SCOPED_TRACE(key);
-        if (auto* gm = GameManager::Instance()) gm->Terminate();
-        fx.reset();
-        dialogs = std::make_shared<RecordingDialogs>();
+        EndRun();
         SetUpDevice(OldSet());
         server.Publish(OldSet());
         const std::string evil = SampleContent(100, 9);
@@ -406,9 +400,7 @@ TEST_F(UpdateBootTest, AFullDiskStopsTheUpdateAndLosesNothing) {
     server.Publish(next);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        if (auto* gm = GameManager::Instance()) gm->Terminate();
-        fx.reset();
-        dialogs = std::make_shared<RecordingDialogs>();
+        EndRun();
         SetUpDevice(OldSet());
         // An earlier update brought a file of its own.
         const std::string earlier = SampleContent(45000, 77);
@@ -459,9 +451,7 @@ TEST_F(UpdateBootTest, AFullDiskStopsTheUpdateAndLosesNothing) {
 TEST_F(UpdateBootTest, AConfigurationOrManifestThatDoesNotReadIsRetried) {
     for (const std::string which : {"serverlist/config.xml", "platforms/EDITOR/velto.bytes"}) {
         SCOPED_TRACE(which);
-        if (auto* gm = GameManager::Instance()) gm->Terminate();
-        fx.reset();
-        dialogs = std::make_shared<RecordingDialogs>();
+        EndRun();
         SetUpDevice(OldSet());
         server.Publish(NewSet());
         const auto path = server.root() / which;
@@ -483,9 +473,7 @@ TEST_F(UpdateBootTest, APlainHttpServerElsewhereIsRefusedBeforeAnyRequest) {
     Boot();
     ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
     EXPECT_EQ(dialogs->LastMode(), Initialize::kNetworkError);  // the server list
-    if (auto* gm = GameManager::Instance()) gm->Terminate();
-    fx.reset();
-    dialogs = std::make_shared<RecordingDialogs>();
+    EndRun();
     SetUpDevice(OldSet());
     ConstTable::serverUrls = "http://resources.example.invalid/amoret2/";
     Boot();

@@ -73,13 +73,17 @@ protected:
         Initialize::RegisterScene(fx->world);
     }
     std::string Data(const std::string& rel) const { return fx->storage.DataFile(rel); }
+    // The run ends with its device; a new one may be set up.
+    void EndRun() {
+        if (auto* gm = GameManager::Instance()) gm->Terminate();
+        fx.reset();
+        dialogs = std::make_shared<RecordingDialogs>();
+    }
     // The run ends; the next start finds the data folder as this one left it.
     void RestartKeepingData(const ContentSet& package) {
         TempDir keep;
         std::filesystem::copy(fx->storage.data(), keep / "data", std::filesystem::copy_options::recursive);
-        if (auto* gm = GameManager::Instance()) gm->Terminate();
-        fx.reset();
-        dialogs = std::make_shared<RecordingDialogs>();
+        EndRun();
         SetUpDevice(package);
         std::filesystem::copy(keep / "data", fx->storage.data(),
                               std::filesystem::copy_options::recursive |
