@@ -144,6 +144,23 @@ TEST_F(UpdateBootTest, TheDecisionFollowsTheThreeVersions) {
     }
 }
 
+// The application loses focus while files download: the manifest on disk
+// still names none of the files to come (their old entries would be wrong
+// once a file is replaced), so the update's own record stands.
+TEST_F(UpdateBootTest, AFocusLossDuringTheDownloadKeepsTheFilesToComeOutOfTheRecord) {
+    SetUpDevice(OldSet());
+    server.Publish(NewSet());
+    server.SetFault("/2/ui/main.xab", UpdateServer::Fault::Stall, 1);
+    Boot();
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+    Confirm();
+    ASSERT_TRUE(RunUntil([&] { return LocalManifest().fileMD5DataList.Find("ui/main.xab") == nullptr; }));
+    fx->engine.SetFocus(false);
+    fx->Step(0.02);
+    EXPECT_EQ(LocalManifest().fileMD5DataList.Find("ui/main.xab"), nullptr);
+    EXPECT_EQ(LocalManifest().ResourceVersion, 1u);
+}
+
 // An update cut off after its last file was recorded, before the new
 // version was: the next start asks and fetches nothing, and the device
 // takes the server's version.
