@@ -133,7 +133,12 @@ void SetManagerGlobals(lua::State& state, bool clear) {
 
 LuaHost::LuaHost() = default;
 LuaHost::~LuaHost() {
-    if (active_ == this) active_ = nullptr;
+    if (active_ == this) SetActive(nullptr);
+}
+
+void LuaHost::SetActive(LuaHost* host) {
+    active_ = host;
+    activeCore_ = host && host->state_ ? host->state_->core().get() : nullptr;
 }
 
 bool LuaHost::LooseScriptsAllowed() {
@@ -145,8 +150,8 @@ bool LuaHost::LooseScriptsAllowed() {
 }
 
 void LuaHost::OnInit() {
-    active_ = this;
     state_ = std::make_unique<lua::State>();
+    SetActive(this);
     loop_ = std::make_unique<lua::FrameLoop>();
     lua_State* L = state_->L();
     // Scripts come from the verified content only: no file-system search
@@ -189,7 +194,7 @@ void LuaHost::OnTerminate() {
     VeltoEngine::ScriptCalls::SetHandler(nullptr);
     if (auto* rm = ResourceManager::Instance()) rm->StartScriptHost = nullptr;
     Close();
-    if (active_ == this) active_ = nullptr;
+    if (active_ == this) SetActive(nullptr);
 }
 
 bool LuaHost::StartScripts() {
@@ -219,7 +224,9 @@ namespace {
 
 // An object argument: through the glue, which may refuse an object of a
 // class Lua does not know. False (logged, nothing left pushed) then.
-[[gnu::noinline]] bool PushObjectArg(lua_State* L, const ScriptArg& a, int top, std::string_view name) {
+// `pushed` values of this call are already on the stack.
+[[gnu::noinline]] bool PushObjectArg(lua_State* L, const ScriptArg& a, int pushed, std::string_view name) {
+    const int top = lua_gettop(L) - pushed;
     try {
         lua::Stack<ScriptArg>::Push(L, a);
         return true;
@@ -230,29 +237,29 @@ namespace {
     }
 }
 
+[[gnu::noinline, gnu::cold]] void LogTooManyArguments(std::string_view name) {
+    engine::LogError("Lua call " + std::string(name) + ": too many arguments");
+}
+
+[[gnu::noinline, gnu::cold]] void LogNoState(std::string_view name) {
+    engine::LogInfo("Lua call " + std::string(name) + ": no Lua state");
+}
+
 // Pushes the arguments; their count, or -1 (logged, nothing left pushed)
 // when one cannot go to Lua.
-inline int PushScriptArgs(lua_State* L, std::span<const ScriptArg> args, std::string_view name) {
+[[gnu::always_inline]] inline int PushScriptArgs(lua_State* L, std::span<const ScriptArg> args,
+                                                 std::string_view name) {
     // Lua promises room for a few values; longer lists ask for it.
     if (args.size() > 8 && !lua_checkstack(L, static_cast<int>(args.size()) + 2)) {
-        engine::LogError("Lua call " + std::string(name) + ": too many arguments");
+        LogTooManyArguments(name);
         return -1;
     }
-    const int top = lua_gettop(L);
+    int pushed = 0;
     for (const ScriptArg& a : args) {
-        const auto& v = a.value();
-        switch (v.index()) {
-            case 0: lua_pushnil(L); break;
-            case 1: lua_pushboolean(L, *std::get_if<1>(&v)); break;
-            case 2: lua_pushnumber(L, static_cast<lua_Number>(*std::get_if<2>(&v))); break;
-            case 3: lua_pushnumber(L, *std::get_if<3>(&v)); break;
-            case 4: lua_pushlstring(L, std::get_if<4>(&v)->data(), std::get_if<4>(&v)->size()); break;
-            case 5: lua_pushlstring(L, std::get_if<5>(&v)->data(), std::get_if<5>(&v)->size()); break;
-            default:
-                if (!PushObjectArg(L, a, top, name)) return -1;
-        }
+        if (!lua::Stack<ScriptArg>::PushPlain(L, a) && !PushObjectArg(L, a, pushed, name)) return -1;
+        ++pushed;
     }
-    return static_cast<int>(args.size());
+    return pushed;
 }
 
 }  // namespace
@@ -275,24 +282,30 @@ bool LuaHost::NotYetDefined(lua_State* L, std::string_view name) const {
     return missing;
 }
 
+// The name was no plain callable global: look again through metatables and
+// call what is found, or log that it is missing.
+void LuaHost::RetryByName(lua::CallFrame& frame, std::string_view name, std::span<const ScriptArg> args) const {
+    if (NotYetDefined(frame.L(), name)) return;
+    if (!frame.PushCallable(name)) return;
+    const int n = PushScriptArgs(frame.L(), args, name);
+    if (n >= 0) frame.Invoke(n, 0);
+}
+
 // The protected gateway's steps, with the arguments pushed straight from
-// the list: look the name up, call, and when it was not a plain function
-// look again through metatables (logging a missing one).
+// the list: look the name up and call; the rare rest is out of line.
 void LuaHost::CallByName(std::string_view name, std::span<const ScriptArg> args) {
-    lua::State* state = active_ ? active_->state_.get() : nullptr;
-    if (!state || !state->IsOpen()) {
-        engine::LogInfo("Lua call " + std::string(name) + ": no Lua state");
+    lua::StateCore* core = activeCore_;
+    if (!core || !core->open) [[unlikely]] {
+        LogNoState(name);
         return;
     }
-    lua::CallFrame frame(*state->core(), name);
+    lua::CallFrame frame(*core, name);
     frame.PushGlobal(name);
-    int n = PushScriptArgs(frame.L(), args, name);
+    const int n = PushScriptArgs(frame.L(), args, name);
     if (n < 0) return;  // the frame drops the function it pushed
-    if (frame.Invoke(n, 0) || !frame.CalleeNotCallable()) return;
-    if (active_->NotYetDefined(frame.L(), name)) return;
-    if (!frame.PushCallable(name)) return;
-    n = PushScriptArgs(frame.L(), args, name);
-    if (n >= 0) frame.Invoke(n, 0);
+    if (frame.Invoke(n, 0) || !frame.CalleeNotCallable()) [[likely]]
+        return;
+    active_->RetryByName(frame, name, args);
 }
 
 lua::State* LuaHost::GetState() const { return IsOpen() ? state_.get() : nullptr; }

@@ -16,7 +16,9 @@
 
 struct lua_State;
 namespace lua {
+class CallFrame;
 class State;
+struct StateCore;
 class FrameLoop;
 }  // namespace lua
 
@@ -75,6 +77,8 @@ public:
 private:
     void InstallFrameSupport();
     bool NotYetDefined(lua_State* L, std::string_view name) const;
+    [[gnu::noinline]] void RetryByName(lua::CallFrame& frame, std::string_view name,
+                                       std::span<const ScriptArg> args) const;
 
     std::unique_ptr<lua::State> state_;
     std::unique_ptr<lua::FrameLoop> loop_;
@@ -84,4 +88,8 @@ private:
     // The host whose state calls by name go to (set at initialisation,
     // cleared at termination): a plain pointer, as every host call reads it.
     inline static LuaHost* active_ = nullptr;
+    // Its state's shared part, which that state keeps alive: one load
+    // fewer on every call by name than going through the host.
+    inline static lua::StateCore* activeCore_ = nullptr;
+    static void SetActive(LuaHost* host);
 };

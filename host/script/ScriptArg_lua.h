@@ -1,41 +1,33 @@
 #pragma once
-// Lua values of host-side call arguments: a list of ScriptArg pushes as that
-// many values, each as its own Lua type (components as the registered class
-// of the object, or as Component).
-#include <span>
-#include <variant>
-
+// Lua values of host-side call arguments: each goes as its own Lua type
+// (components as the registered class of the object, or as Component).
 #include "host/script/ScriptArg.h"
 #include "host/script/lua/Lua.h"
-
-struct ScriptArgList {
-    std::span<const ScriptArg> args;
-};
 
 namespace lua {
 
 template <>
 struct Stack<ScriptArg> {
-    static int Push(lua_State* L, const ScriptArg& arg) {
-        std::visit(
-            [L](const auto& v) {
-                using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, std::monostate>) lua_pushnil(L);
-                else if constexpr (std::is_same_v<V, int64_t>) lua_pushnumber(L, static_cast<lua_Number>(v));
-                else if constexpr (std::is_same_v<V, std::string_view>) lua_pushlstring(L, v.data(), v.size());
-                else lua::Push(L, v);
-            },
-            arg.value());
-        return 1;
+    // Pushes a value that needs no host object, and says whether it did;
+    // a component or object is left to Push, which may throw.
+    static bool PushPlain(lua_State* L, const ScriptArg& arg) {
+        switch (arg.kind()) {
+            case ScriptArg::Kind::Nil: lua_pushnil(L); return true;
+            case ScriptArg::Kind::Boolean: lua_pushboolean(L, arg.boolean()); return true;
+            case ScriptArg::Kind::Number: lua_pushnumber(L, arg.number()); return true;
+            case ScriptArg::Kind::Text:
+            case ScriptArg::Kind::OwnedText: {
+                const std::string_view s = arg.text();
+                lua_pushlstring(L, s.data(), s.size());
+                return true;
+            }
+            default: return false;
+        }
     }
-};
-
-template <>
-struct Stack<ScriptArgList> {
-    static int Push(lua_State* L, const ScriptArgList& list) {
-        if (!lua_checkstack(L, static_cast<int>(list.args.size()) + 2)) throw Error("Lua stack overflow");
-        for (const ScriptArg& a : list.args) Stack<ScriptArg>::Push(L, a);
-        return static_cast<int>(list.args.size());
+    static int Push(lua_State* L, const ScriptArg& arg) {
+        if (PushPlain(L, arg)) return 1;
+        if (arg.kind() == ScriptArg::Kind::Component) return lua::Push(L, arg.component());
+        return lua::Push(L, arg.object());
     }
 };
 

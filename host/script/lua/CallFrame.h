@@ -58,8 +58,8 @@ public:
     // keeps the common call as short as the raw C API's.
     void PushGlobal(std::string_view name) {
         const CachedName* c = core_.FindName(name);
-        if (c && c->parts.size() == 1) {
-            lua_rawgeti(L_, LUA_REGISTRYINDEX, c->parts[0]);
+        if (c && c->plain != LUA_NOREF) {
+            lua_rawgeti(L_, LUA_REGISTRYINDEX, c->plain);
             lua_rawget(L_, LUA_GLOBALSINDEX);
         } else {
             PushDotted(name, c);

@@ -35,6 +35,7 @@ const CachedName& StateCore::InternName(lua_State* Ls, std::string_view name) {
         if (dot == std::string_view::npos) break;
         rest.remove_prefix(dot + 1);
     }
+    c.plain = c.parts.size() == 1 ? c.parts[0] : LUA_NOREF;
     return c;
 }
 
@@ -287,7 +288,8 @@ bool State::PushGlobalRaw(std::string_view name) {
 // --- CallFrame --------------------------------------------------------------
 
 void CallFrame::PushDotted(std::string_view name, const CachedName* c) {
-    if (!c) c = &core_.InternName(L_, name);
+    // A slot never filled matches an empty name without its parts.
+    if (!c || c->parts.empty()) c = &core_.InternName(L_, name);
     lua_rawgeti(L_, LUA_REGISTRYINDEX, c->parts[0]);
     lua_rawget(L_, LUA_GLOBALSINDEX);
     for (size_t i = 1; i < c->parts.size(); ++i) {

@@ -4,6 +4,7 @@
 // a reference held anywhere can still ask whether the state is open.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -29,7 +30,32 @@ struct CachedName {
     const char* ptr = nullptr;  // where the caller's text was
     std::string text;           // what it said (the address may be reused)
     std::vector<int> parts;     // registry refs of the interned parts
+    int plain = LUA_NOREF;      // the only part of an undotted name
 };
+
+// Whether n bytes at a and b are equal: word loads for the short names calls
+// use, never reading outside the n bytes.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+    auto load8 = [](const char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    auto load4 = [](const char* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (load8(a + i) != load8(b + i)) return false;
+        return load8(a + n - 8) == load8(b + n - 8);
+    }
+    if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 
 struct StateCore : std::enable_shared_from_this<StateCore> {
     lua_State* L = nullptr;             // main thread; none once closed
@@ -49,10 +75,7 @@ struct StateCore : std::enable_shared_from_this<StateCore> {
         const CachedName& c = names[NameSlot(name)];
         if (c.ptr != name.data() || c.text.size() != name.size()) return nullptr;
         // The same address may hold other text by now.
-        const char* a = c.text.data();
-        for (size_t i = 0; i < name.size(); ++i)
-            if (a[i] != name[i]) return nullptr;
-        return &c;
+        return SameBytes(c.text.data(), name.data(), name.size()) ? &c : nullptr;
     }
     // Interns a name's parts and remembers them (replacing what shared its slot).
     const CachedName& InternName(lua_State* L, std::string_view name);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "LuaHostFixture.h"
 #include "TempDir.h"
 #include "host/core/ScriptCalls.h"
@@ -12,6 +16,7 @@ namespace {
 using velto_test::LuaHostFixture;
 using velto_test::Scripts;
 using velto_test::TempDir;
+using namespace std::string_literals;
 
 const Scripts kGame = {
     {"Lua/GameLogic/Main.lua",
@@ -81,6 +86,36 @@ TEST_F(LuaHostTest, CallByNameOfAMissingFunctionIsLoggedAndIgnored) {
     Lua("function Echo(a, b, c, d) echoed = tostring(a) .. '|' .. b .. '|' .. tostring(c) .. '|' .. tostring(d) end");
     LuaHost::CallByName("Echo", {7, "x", true, nullptr});
     EXPECT_EQ(Eval<std::string>("echoed"), "7|x|true|nil");
+    // A name given as an empty view (no text at all) is missing too.
+    log.Clear();
+    LuaHost::CallByName(std::string_view());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "not found"));
+}
+
+// Text arrives with its length (NUL bytes included), whether the list
+// borrows it or keeps it; a copied or moved list passes the same values.
+TEST_F(LuaHostTest, CallByNamePassesEachKindOfValue) {
+    Lua("function Echo(...) local t = {} for i = 1, select('#', ...) do local v = select(i, ...) "
+        "t[i] = type(v) == 'string' and ('[' .. #v .. ']' .. v) or tostring(v) end echoed = table.concat(t, '|') end");
+    const std::string borrowed = "borrowed";
+    const std::string expected = "[4]kept|[8]borrowed|[3]a\0b|2.5|-3|false|nil"s;
+    std::vector<ScriptArg> args = {std::string("kept"), borrowed, std::string_view("a\0b", 3), 2.5f, -3, false, nullptr};
+    LuaHost::CallByName("Echo", args);
+    EXPECT_EQ(Eval<std::string>("echoed"), expected);
+    std::vector<ScriptArg> moved = std::move(args);
+    args = moved;
+    moved.clear();
+    LuaHost::CallByName("Echo", args);
+    EXPECT_EQ(Eval<std::string>("echoed"), expected);
+    // A component goes as itself; once destroyed, as nil.
+    engine::GameObject* panel = world.CreateObject("panel");
+    auto* bridge = panel->AddComponent<LuaBridge>();
+    const std::vector<ScriptArg> objects = {bridge, panel};
+    LuaHost::CallByName("Echo", objects);
+    EXPECT_EQ(Eval<bool>("echoed:find('nil') == nil"), true) << Eval<std::string>("echoed");
+    world.DestroyImmediate(panel);
+    LuaHost::CallByName("Echo", objects);
+    EXPECT_EQ(Eval<std::string>("echoed"), "nil|nil");
 }
 
 TEST_F(LuaHostTest, ErrorsInLuaAreLoggedWithTracebackAndTheHostGoesOn) {

@@ -34,6 +34,30 @@ TEST_F(StateTest, CallsGlobalFunctionsByPlainAndDottedName) {
     ExpectBalanced();
 }
 
+// Host code often calls with names held in a reused buffer: the same
+// address and length with other text must reach the other function.
+TEST_F(StateTest, NamesInAReusedBufferReachTheirOwnFunctions) {
+    std::vector<std::string> names;
+    for (size_t len : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24}) {
+        const std::string base = std::string("Fn_abcdefghijklmnopqrstuvwxyz").substr(0, len);
+        for (size_t at : {size_t(0), len / 2, len - 1}) {
+            std::string other = base;
+            other[at] = other[at] == 'Z' ? 'Y' : 'Z';
+            names.push_back(base);
+            names.push_back(other);
+        }
+    }
+    for (const std::string& n : names) Run("_G['" + n + "'] = function() last = '" + n + "' end");
+    char buffer[32];
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& n : names) {
+            n.copy(buffer, n.size());
+            ASSERT_TRUE(state.Call(std::string_view(buffer, n.size())));
+            EXPECT_EQ(Eval<std::string>("last"), n);
+        }
+    ExpectBalanced();
+}
+
 TEST_F(StateTest, MissingFunctionIsLoggedAndNothingElseHappens) {
     Run("Game = { value = 3 }; notfn = 12; function Probe() probed = true end");
     const struct {
