@@ -282,30 +282,39 @@ bool LuaHost::NotYetDefined(lua_State* L, std::string_view name) const {
     return missing;
 }
 
-// The name was no plain callable global: look again through metatables and
-// call what is found, or log that it is missing.
-void LuaHost::RetryByName(lua::CallFrame& frame, std::string_view name, std::span<const ScriptArg> args) const {
+// The gateway's general steps: a nested call, a name not called before or
+// dotted, or one that was no plain function (`notCallable`: tried already,
+// nothing ran). Look the name up and call; when it was not a plain function
+// look again through metatables and call what is found, or log it missing.
+void LuaHost::CallByNameSlowly(lua::StateCore& core, std::string_view name, std::span<const ScriptArg> args,
+                               bool notCallable) const {
+    if (!core.open) return;
+    lua::CallFrame frame(core, name);
+    if (!notCallable) {
+        frame.PushGlobal(name);
+        const int n = PushScriptArgs(frame.L(), args, name);
+        if (n < 0) return;  // the frame drops the function it pushed
+        if (frame.Invoke(n, 0) || !frame.CalleeNotCallable()) return;
+    }
     if (NotYetDefined(frame.L(), name)) return;
     if (!frame.PushCallable(name)) return;
     const int n = PushScriptArgs(frame.L(), args, name);
     if (n >= 0) frame.Invoke(n, 0);
 }
 
-// The protected gateway's steps, with the arguments pushed straight from
-// the list: look the name up and call; the rare rest is out of line.
+// The common call goes the gateway's short way, the rest out of line.
 void LuaHost::CallByName(std::string_view name, std::span<const ScriptArg> args) {
     lua::StateCore* core = activeCore_;
     if (!core || !core->open) [[unlikely]] {
         LogNoState(name);
         return;
     }
-    lua::CallFrame frame(*core, name);
-    frame.PushGlobal(name);
-    const int n = PushScriptArgs(frame.L(), args, name);
-    if (n < 0) return;  // the frame drops the function it pushed
-    if (frame.Invoke(n, 0) || !frame.CalleeNotCallable()) [[likely]]
+    using Quick = lua::CallFrame::Quick;
+    const Quick quick =
+        lua::CallFrame::QuickCall(*core, name, [&](lua_State* L) { return PushScriptArgs(L, args, name); });
+    if (quick == Quick::Ran || quick == Quick::Failed) [[likely]]
         return;
-    active_->RetryByName(frame, name, args);
+    active_->CallByNameSlowly(*core, name, args, quick == Quick::NotCallable);
 }
 
 lua::State* LuaHost::GetState() const { return IsOpen() ? state_.get() : nullptr; }

@@ -16,7 +16,6 @@
 
 struct lua_State;
 namespace lua {
-class CallFrame;
 class State;
 struct StateCore;
 class FrameLoop;
@@ -77,8 +76,8 @@ public:
 private:
     void InstallFrameSupport();
     bool NotYetDefined(lua_State* L, std::string_view name) const;
-    [[gnu::noinline]] void RetryByName(lua::CallFrame& frame, std::string_view name,
-                                       std::span<const ScriptArg> args) const;
+    [[gnu::noinline]] void CallByNameSlowly(lua::StateCore& core, std::string_view name,
+                                            std::span<const ScriptArg> args, bool notCallable) const;
 
     std::unique_ptr<lua::State> state_;
     std::unique_ptr<lua::FrameLoop> loop_;

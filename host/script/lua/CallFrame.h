@@ -9,7 +9,9 @@
 // Outside any Lua call the handler sits permanently at the bottom of the main
 // thread, so a call from the host pushes nothing beyond the raw C API's
 // getglobal + pcall; nested calls (from inside a host function Lua called)
-// push it from the registry.
+// push it from the registry. QuickCall is the same gateway cut to the common
+// case (outside Lua, a plain name called before, no results) with no frame
+// to keep in memory.
 #include <cassert>
 #include <optional>
 #include <string_view>
@@ -22,6 +24,41 @@ namespace lua {
 
 class CallFrame {
 public:
+    enum class Quick {
+        Ran,          // the call returned
+        Failed,       // it raised (logged with its traceback) or its arguments could not go
+        NotCallable,  // the global is no plain function: nothing ran, nothing was logged
+        NotTaken,     // not the common case: nothing happened, make a frame
+    };
+    // Calls the plain global `name` with no results when nothing else is in
+    // Lua and the name was called before; `push(L)` pushes the arguments and
+    // returns their count, or -1 (having logged why and left nothing).
+    // The state must be open.
+    template <class Push>
+    static Quick QuickCall(StateCore& core, std::string_view name, Push&& push) {
+        if (core.callDepth != 0 || core.running) return Quick::NotTaken;
+        const CachedName* c = core.FindName(name);
+        if (!c || c->plain == LUA_NOREF) return Quick::NotTaken;
+        lua_State* L = core.L;
+        assert(lua_gettop(L) >= 1 && lua_tocfunction(L, 1) == core.handlerFunction);
+#ifndef NDEBUG
+        const int base = lua_gettop(L);
+#endif
+        const Depth depth(core);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, c->plain);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        Quick out = Quick::Ran;
+        const int n = push(L);
+        if (n < 0) [[unlikely]] {
+            lua_pop(L, 1);
+            out = Quick::Failed;
+        } else if (const int status = lua_pcall(L, n, 0, 1); status != 0) [[unlikely]] {
+            out = QuickFailed(core, status, name);
+        }
+        assert(lua_gettop(L) == base && "a call into Lua left the stack unbalanced");
+        return out;
+    }
+
     // The state must be open.
     CallFrame(StateCore& core, std::string_view what = "Lua call")
         : core_(core), L_(core.CallThread()), what_(what) {
@@ -82,11 +119,17 @@ public:
     template <class... A>
     bool CallGlobal(std::string_view name, int nresults, const A&... args) {
         PushGlobal(name);
-        int n = PushArgs(args...);
+        const int n = PushArgs(args...);
         if (n < 0) return false;
         if (Invoke(n, nresults)) return true;
-        if (!notCallable_ || !PushCallable(name)) return false;
-        n = PushArgs(args...);
+        return notCallable_ && CallCallable(name, nresults, args...);
+    }
+    // The global `name` was no plain function: looks again through
+    // metatables and calls what it finds, or logs that it is missing.
+    template <class... A>
+    bool CallCallable(std::string_view name, int nresults, const A&... args) {
+        if (!PushCallable(name)) return false;
+        const int n = PushArgs(args...);
         return n >= 0 && Invoke(n, nresults);
     }
     // Pushes a value (the function to call) and counts it.
@@ -123,11 +166,30 @@ public:
     bool Load(std::string_view bytes, std::string_view chunkName);
 
 private:
+    // One call into Lua in progress; a close requested meanwhile happens
+    // when the outermost one ends.
+    struct Depth {
+        explicit Depth(StateCore& c) : core(c) { ++core.callDepth; }
+        ~Depth() {
+            if (--core.callDepth == 0 && core.closeRequested) [[unlikely]]
+                FinishDeferredClose(core);
+        }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+        StateCore& core;
+    };
+
     // Where the handler is for a call with nargs arguments above the function.
     int ErrFunc(int nargs) const { return handlerPushed_ ? -(nargs + 2) : 1; }
     void PushDotted(std::string_view name, const CachedName* c);
     bool FailedBeforeRunning(int status);
     void ReportError();
+    // The message of a failed call to the global `name` is on top: whether
+    // the call failed because that global is not callable (nothing ran).
+    static bool NotCallableFailure(lua_State* L, int status, std::string_view name);
+    // Logs the error message on top (with its traceback) and pops it.
+    static void ReportTopError(lua_State* L, std::string_view what);
+    [[gnu::cold]] static Quick QuickFailed(StateCore& core, int status, std::string_view name);
     void ReportArgumentError(const char* message);
     void ReportResultError(std::string_view what, const char* message);
     static void FinishDeferredClose(StateCore& core);

@@ -332,17 +332,36 @@ bool CallFrame::PushCallable(std::string_view name) {
     return false;
 }
 
-bool CallFrame::FailedBeforeRunning(int status) {
+bool CallFrame::NotCallableFailure(lua_State* L, int status, std::string_view name) {
     // Calling what is not callable fails with exactly this text, before any
     // Lua code runs (so without a position prefix).
     static constexpr char kPrefix[] = "attempt to call a ";
-    const char* msg = status == LUA_ERRRUN ? lua_tostring(L_, -1) : nullptr;
+    const char* msg = status == LUA_ERRRUN ? lua_tostring(L, -1) : nullptr;
     if (!msg || std::strncmp(msg, kPrefix, sizeof kPrefix - 1) != 0) return false;
     // A callable value did run (and raised that text itself).
-    PushRawPath(L_, name_);
-    const bool ran = IsCallable(L_, -1);
-    lua_pop(L_, 1);
-    if (ran) return false;
+    PushRawPath(L, name);
+    const bool ran = IsCallable(L, -1);
+    lua_pop(L, 1);
+    return !ran;
+}
+
+void CallFrame::ReportTopError(lua_State* L, std::string_view what) {
+    const char* msg = lua_tostring(L, -1);
+    engine::LogError("Lua error in " + std::string(what) + ": " + (msg ? msg : "(no message)"));
+    lua_pop(L, 1);
+}
+
+CallFrame::Quick CallFrame::QuickFailed(StateCore& core, int status, std::string_view name) {
+    if (NotCallableFailure(core.L, status, name)) {
+        lua_pop(core.L, 1);
+        return Quick::NotCallable;
+    }
+    ReportTopError(core.L, name);
+    return Quick::Failed;
+}
+
+bool CallFrame::FailedBeforeRunning(int status) {
+    if (!NotCallableFailure(L_, status, name_)) return false;
     lua_pop(L_, 1);
     --pushed_;
     notCallable_ = true;
@@ -350,9 +369,7 @@ bool CallFrame::FailedBeforeRunning(int status) {
 }
 
 void CallFrame::ReportError() {
-    const char* msg = lua_tostring(L_, -1);
-    engine::LogError("Lua error in " + std::string(what_) + ": " + (msg ? msg : "(no message)"));
-    lua_pop(L_, 1);
+    ReportTopError(L_, what_);
     --pushed_;
 }
 

@@ -99,7 +99,8 @@ TEST_F(LuaHostTest, CallByNamePassesEachKindOfValue) {
         "t[i] = type(v) == 'string' and ('[' .. #v .. ']' .. v) or tostring(v) end echoed = table.concat(t, '|') end");
     const std::string borrowed = "borrowed";
     const std::string expected = "[4]kept|[8]borrowed|[3]a\0b|2.5|-3|false|nil"s;
-    std::vector<ScriptArg> args = {std::string("kept"), borrowed, std::string_view("a\0b", 3), 2.5f, -3, false, nullptr};
+    std::vector<ScriptArg> args = {std::string("kept"), borrowed, std::string_view("a\0b", 3), 2.5f, -3, false,
+                                   nullptr};
     LuaHost::CallByName("Echo", args);
     EXPECT_EQ(Eval<std::string>("echoed"), expected);
     std::vector<ScriptArg> moved = std::move(args);
@@ -129,6 +130,42 @@ TEST_F(LuaHostTest, ErrorsInLuaAreLoggedWithTracebackAndTheHostGoesOn) {
     EXPECT_EQ(Eval<bool>("select(2, pcall(function() GameObject.Create('x', nil):AddComponent('NoSuchType') end))"
                          ":find('NoSuchType') ~= nil"),
               true);
+}
+
+// Calls of a name the host has called before take the short way; what they
+// meet must be handled as on the first call.
+TEST_F(LuaHostTest, RepeatedCallsByNameKeepEveryOutcome) {
+    ASSERT_TRUE(host().StartScripts());
+    Lua("calls = 0 function Fn(fail, close) calls = calls + 1 "
+        "if close then LuaHost.Instance():Close() end if fail then error('failed ' .. calls) end end");
+    auto errorLines = [&](std::string_view needle) {
+        int n = 0;
+        for (const auto& line : log.Lines())
+            n += line.level == engine::LogLevel::Error && line.text.find(needle) != std::string::npos;
+        return n;
+    };
+    for (int i = 0; i < 3; ++i) LuaHost::CallByName("Fn", {false});
+    log.Clear();
+    for (int i = 0; i < 2; ++i) LuaHost::CallByName("Fn", {true});
+    EXPECT_EQ(errorLines("stack traceback"), 2);
+    EXPECT_TRUE(log.Contains("Lua error in Fn: test:1: failed 5"));
+    // Gone after being called: logged as missing once a call, nothing run.
+    Lua("saved = Fn Fn = nil");
+    log.Clear();
+    LuaHost::CallByName("Fn", {false});
+    LuaHost::CallByName("Fn", {false});
+    EXPECT_EQ(errorLines("Lua function Fn not found"), 2);
+    EXPECT_EQ(errorLines("traceback"), 0);
+    // Now a callable table: called as it is.
+    Lua("Fn = setmetatable({}, { __call = function(_, fail) saved(fail) end })");
+    LuaHost::CallByName("Fn", {false});
+    LuaHost::CallByName("Fn", {false});
+    EXPECT_EQ(Eval<int>("calls"), 7);
+    // Closing from inside such a call waits for it to return.
+    Lua("Fn = saved");
+    LuaHost::CallByName("Fn", {false, true});
+    EXPECT_FALSE(host().IsOpen());
+    LuaHost::CallByName("Fn", {false});  // logged, no state
 }
 
 TEST_F(LuaHostTest, SettingsCallsReachLuaWithTheirValues) {
