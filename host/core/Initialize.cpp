@@ -207,9 +207,10 @@ engine::Task Initialize::UpdateVersion() {
     ResourceManager* rm = ResourceManager::Instance();
     switch (ds->updateType) {
         case UpdateType::Local:
-            if (ds->updateSize == 0) co_return;
-            // The packaged manifest replaces the local one; copies fetched
-            // earlier would go on shadowing the newer packaged files.
+            // The packaged manifest replaces the local one, even when the
+            // difference weighs nothing (empty files, removals): else the
+            // packaged version is never recorded. Copies fetched earlier
+            // would go on shadowing the newer packaged files.
             DeleteDownloadedCopies();
             co_await UnzipResources();
             // The service's copy of the local manifest is the old one.
@@ -218,14 +219,17 @@ engine::Task Initialize::UpdateVersion() {
         case UpdateType::Server:
             DebugInfo::Log("[Download]:Server", LogLevel::Normal);
             maxSize_ = ds->updateSize;
-            if (maxSize_ == 0) {
+            if (ds->downloadList.empty()) {
                 rm->SetSystemLoadingState2(LoadingState::DownloadingFile, "", 0, 0);
                 DebugInfo::Log("[Download]:Download ok2!", LogLevel::Normal);
                 co_return;
             }
             rm->SetSystemLoadingState(LoadingState::DownloadingFile, "", 0, maxSize_);
-            ShowDownloadInfo(kDownloadSize);
-            co_await engine::Until([this] { return ComfirmDownloadOk; });
+            // Empty files only: nothing to ask about, but they are fetched.
+            if (maxSize_ > 0) {
+                ShowDownloadInfo(kDownloadSize);
+                co_await engine::Until([this] { return ComfirmDownloadOk; });
+            }
             DebugInfo::Log("[Download]:download ab begin!", LogLevel::Normal);
             co_await ds->DownloadAB();
             DebugInfo::Log("[Download]:download ab end!", LogLevel::Normal);

@@ -184,6 +184,31 @@ TEST_F(UpdateBootTest, AnUpdateWithNothingLeftToFetchTakesTheServersVersion) {
         EXPECT_EQ(server.Hits(std::string("/2/") + key), 0u) << key;
 }
 
+// A newer set whose only change is an empty file: nothing to weigh, so no
+// size prompt, but the file is still installed and the version recorded.
+TEST_F(UpdateBootTest, ASetThatOnlyAddsAnEmptyFileIsStillTaken) {
+    for (const bool fromServer : {false, true}) {
+        SCOPED_TRACE(fromServer ? "server" : "package");
+        EndRun();
+        ContentSet old = OldSet(), next = OldSet();
+        next.resourceVersion = 2;
+        next.files["levels/empty.bytes"] = "";
+        SetUpDevice(fromServer ? old : next);
+        server.Publish(fromServer ? next : old);
+        TempDir::Write(Data("velto.bytes"), PackageAssets(old).at("velto.bytes"));
+        Boot();
+        ASSERT_TRUE(BootThrough());
+        EXPECT_TRUE(dialogs->dialogs.empty());
+        EXPECT_EQ(LocalManifest().ResourceVersion, 2u);
+        EXPECT_NE(LocalManifest().fileMD5DataList.Find("levels/empty.bytes"), nullptr);
+        if (fromServer) {
+            EXPECT_EQ(server.Hits("/2/levels/empty.bytes"), 1u);
+            ASSERT_TRUE(std::filesystem::exists(Data("levels/empty.bytes")));
+            EXPECT_EQ(std::filesystem::file_size(Data("levels/empty.bytes")), 0u);
+        }
+    }
+}
+
 // One corrupted byte in a served file: retried, never installed, never
 // recorded; once the server has it right the update completes.
 TEST_F(UpdateBootTest, ACorruptedFileIsRetriedAndNeverInstalled) {
