@@ -12,10 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 #include "PairedCalls.h"
+#include "bench/support/RatioReporter.h"
 #include "host/script/lua/Lua.h"
 
 namespace {
@@ -103,35 +103,19 @@ BENCHMARK(LayerOnly<DottedNumber>)->Name("Layer/DottedNumber");
 BENCHMARK(RawOnly<GlobalStringNumber>)->Name("Raw/GlobalStringNumber");
 BENCHMARK(LayerOnly<GlobalStringNumber>)->Name("Layer/GlobalStringNumber");
 
-// Console output plus, at the end, layer time / raw time per separate case.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [name, t] : times_) {
-            if (name.rfind("Layer/", 0) != 0) continue;
-            auto it = times_.find("Raw/" + name.substr(6));
-            if (it == times_.end() || it->second <= 0) continue;
-            std::printf("separate %-24s layer/raw = %.3f\n", name.substr(6).c_str(), t / it->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    velto_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Layer time / raw time per separately timed case.
+    for (const char* name : {"GlobalNumber", "DottedNumber", "GlobalStringNumber"}) {
+        const auto layer = reporter.Seconds(std::string("Layer/") + name);
+        const auto raw = reporter.Seconds(std::string("Raw/") + name);
+        if (layer && raw && *raw > 0) std::printf("separate %-24s layer/raw = %.3f\n", name, *layer / *raw);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,12 +1,15 @@
 #pragma once
 // An engine on a manual clock, a package whose script container holds the
 // given scripts, the resource manager and the Lua host; all put back after.
+// Lua(code) runs code that must succeed; Eval, LastLog, LastError as in
+// LuaRunner.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
 #include "LuaScripts.h"
+#include "host/script/lua/LuaTestUtil.h"
 #include "engine/core/EngineFixture.h"
 #include "engine/core/Log.h"
 #include "engine/files/TestStorage.h"
@@ -20,7 +23,7 @@ namespace velto_test {
 
 using Scripts = std::map<std::string, std::string>;
 
-struct LuaHostFixture : EngineFixture {
+struct LuaHostFixture : EngineFixture, LuaRunner<LuaHostFixture> {
     explicit LuaHostFixture(const Scripts& scripts = {}, Assets assets = {}) : storage(WithScripts(scripts, assets)) {
         ResourceManager::Create();
         LuaHost::Create();
@@ -34,18 +37,8 @@ struct LuaHostFixture : EngineFixture {
     }
     LuaHost& host() { return *LuaHost::Instance(); }
     lua::State& state() { return *host().GetState(); }
-    void Lua(const std::string& code) { ASSERT_TRUE(state().DoString(code, "=test")) << LastLog(); }
-    template <class T>
-    T Eval(const std::string& expr) {
-        Lua("__result = (" + expr + ")");
-        auto v = state().GetGlobal<T>("__result");
-        EXPECT_TRUE(v.has_value()) << "expression: " << expr;
-        return v.value_or(T{});
-    }
-    std::string LastLog() const {
-        auto lines = log.Lines();
-        return lines.empty() ? std::string() : lines.back().text;
-    }
+    lua::State& RunnerState() { return state(); }
+    void Lua(const std::string& code) { Run(code); }
 
     static Assets WithScripts(const Scripts& scripts, Assets assets) {
         assets["scripts.xab"] = ScriptsBundle(scripts);

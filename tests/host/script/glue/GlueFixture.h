@@ -16,6 +16,7 @@ struct GlueFixture : ::testing::Test, BootFixture, LuaRunner<GlueFixture> {
     using LuaRunner<GlueFixture>::Run;
 
     lua::State state;
+    lua::State& RunnerState() { return state; }
 };
 
 }  // namespace velto_test

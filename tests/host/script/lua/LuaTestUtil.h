@@ -11,24 +11,24 @@
 
 namespace velto_test {
 
-// Mixed into a fixture F that has public members `lua::State state` and
-// `engine::ScopedLogCapture log`.
+// Mixed into a fixture F that has a public `engine::ScopedLogCapture log` and
+// a public `lua::State& RunnerState()` (the state the code runs in).
 template <class F>
 struct LuaRunner {
     // Runs code that must succeed.
-    void Run(const std::string& code) { ASSERT_TRUE(Self().state.DoString(code, "=test")) << LastError(); }
+    void Run(const std::string& code) { ASSERT_TRUE(Self().RunnerState().DoString(code, "=test")) << LastError(); }
     // Evaluates a Lua expression and converts it.
     template <class T>
     T Eval(const std::string& expr) {
         Run("__result = (" + expr + ")");
-        auto v = Self().state.template GetGlobal<T>("__result");
+        auto v = Self().RunnerState().template GetGlobal<T>("__result");
         EXPECT_TRUE(v.has_value()) << "expression: " << expr;
         return v.value_or(T{});
     }
     // Runs code that must fail; returns the error it logged.
     std::string RunError(const std::string& code) {
         Self().log.Clear();
-        EXPECT_FALSE(Self().state.DoString(code, "=test")) << code;
+        EXPECT_FALSE(Self().RunnerState().DoString(code, "=test")) << code;
         return LastError();
     }
     // The last line logged at the error level, "" when none.
@@ -55,6 +55,7 @@ struct LuaFixture : ::testing::Test, LuaRunner<LuaFixture> {
     engine::ScopedLogCapture log;
     lua::State state;
     lua_State* L = state.L();
+    lua::State& RunnerState() { return state; }
 
     // The stack top must be where the test started (1: the layer's handler).
     void ExpectBalanced() { EXPECT_EQ(lua_gettop(L), 1); }
