@@ -244,9 +244,11 @@ engine::Task Initialize::UpdateVersion() {
 
 void Initialize::DeleteDownloadedCopies() {
     DownloadService* ds = DownloadService::Instance();
+    // Every changed key, whatever the record says: an update cut off after
+    // taking a file out of the record leaves its old download on disk, and
+    // the data folder's copy always wins over the package's.
     for (const auto& entry : ds->downloadList) {
         const std::string& key = entry.first;
-        if (!ds->IsFileDownloadedFromServer(key)) continue;
         if (!engine::IsSafeRelativePath(key)) {
             DebugInfo::Log("[Download]:unsafe key in the download list: " + key, LogLevel::Error);
             continue;

@@ -61,8 +61,6 @@ void DownloadPool::Work() {
             queue_.pop_front();
         }
         job(false);
-        // What the job holds goes now, not when the next one comes.
-        job = nullptr;
     }
 }
 

@@ -209,6 +209,29 @@ TEST_F(UpdateBootTest, ASetThatOnlyAddsAnEmptyFileIsStillTaken) {
     }
 }
 
+// An update cut off mid-way leaves a file it was about to replace on disk
+// but out of the record. A newer package then takes over: that old copy
+// must go, or it shadows the packaged file for good.
+TEST_F(UpdateBootTest, ANewerPackageAfterACutOffUpdateRemovesTheOldDownloads) {
+    ContentSet packaged = OldSet();
+    packaged.resourceVersion = 3;
+    packaged.files["ui/main.xab"] = SampleContent(30000, 21);
+    SetUpDevice(packaged);
+    server.Publish(OldSet());
+    // Version 1 with an earlier download of ui/main.xab; the cut-off update
+    // took its entry out of the record before replacing it.
+    AbVersion local(ToBytes(PackageAssets(OldSet()).at("velto.bytes")));
+    ASSERT_TRUE(local.fileMD5DataList.Remove("ui/main.xab"));
+    ASSERT_TRUE(local.Flush(Data("velto.bytes")));
+    TempDir::Write(Data("ui/main.xab"), SampleContent(40000, 3));
+    Boot();
+    ASSERT_TRUE(BootThrough());
+    EXPECT_EQ(Service()->updateType, UpdateType::Local);
+    EXPECT_EQ(LocalManifest().ResourceVersion, 3u);
+    EXPECT_FALSE(std::filesystem::exists(Data("ui/main.xab")));
+    for (const auto& p : ContentProblems(fx->storage.data(), fx->storage.package())) ADD_FAILURE() << p;
+}
+
 // One corrupted byte in a served file: retried, never installed, never
 // recorded; once the server has it right the update completes.
 TEST_F(UpdateBootTest, ACorruptedFileIsRetriedAndNeverInstalled) {
