@@ -244,11 +244,13 @@ engine::Task Initialize::UpdateVersion() {
 
 void Initialize::DeleteDownloadedCopies() {
     DownloadService* ds = DownloadService::Instance();
-    // Every changed key, whatever the record says: an update cut off after
-    // taking a file out of the record leaves its old download on disk, and
-    // the data folder's copy always wins over the package's.
+    // Downloaded keys, and changed keys the record no longer lists: an
+    // update cut off after taking a file out of the record leaves the old
+    // download on disk, and the data folder's copy wins over the package's.
     for (const auto& entry : ds->downloadList) {
         const std::string& key = entry.first;
+        const bool recorded = ds->localAbVersion.fileMD5DataList.Find(key) != nullptr;
+        if (recorded && !ds->IsFileDownloadedFromServer(key)) continue;
         if (!engine::IsSafeRelativePath(key)) {
             DebugInfo::Log("[Download]:unsafe key in the download list: " + key, LogLevel::Error);
             continue;
