@@ -15,9 +15,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs) {
+            // Each run's own time; of the aggregates (with repetitions) only
+            // the median, under the run's name, so a cv is never read as a time.
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type != Run::RT_Iteration && !median) continue;
             if (r.error_occurred || r.iterations <= 0) continue;
-            const double s = r.real_accumulated_time / double(r.iterations);
-            byName_[r.benchmark_name()] = s;
+            const double s = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            byName_[r.run_name.str()] = s;
             byFunction_[r.run_name.function_name] = s;
         }
     }
