@@ -3,13 +3,16 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test demo bench sanitize fuzz clean
+.PHONY: deps configure build test demo bench sanitize fuzz fuzz-quick clean
 
 deps:
 	@bash scripts/install-deps.sh
 
+# Line tables only (-g1): backtraces keep function, file and line, and the
+# build takes about a quarter less CPU time than with full debug info.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -23,14 +26,23 @@ demo: build
 bench: build
 	@bash scripts/bench.sh $(BUILD_DIR)
 
-# Unoptimised, with line tables only: sanitizer reports keep file and line,
-# and the build takes about half the CPU time of -O1 (the tests run in
-# seconds either way).
-SANITIZE_OPT = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O0 -g1"
-sanitize:
-	@$(MAKE) test BUILD_DIR=build-asan CMAKE_FLAGS='-DVELTO_SANITIZE=ON -DVELTO_BENCH=OFF $(SANITIZE_OPT)'
+# The tests under ASan+UBSan, built with clang, unoptimised with line tables
+# (reports keep file and line; clang at -O0 takes about two thirds of GCC's
+# CPU time here). The same build is instrumented for libFuzzer's coverage and
+# holds the fuzz targets, so `make sanitize fuzz-quick` costs one build.
+SANITIZE_OPT = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -gline-tables-only" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O0 -gline-tables-only"
+# glibc keeps the name setlocale builds for a composite locale out of the
+# leak checker's sight; nothing of ours.
+SANITIZE_ENV = LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp
+sanitize: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_FUZZ=ON -DVELTO_BENCH=OFF \
+	  $(SANITIZE_OPT) >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# libFuzzer targets (clang), each run for FUZZ_SECONDS; see fuzz/run.sh.
+# libFuzzer targets (clang, -O1), each run for FUZZ_SECONDS; see fuzz/run.sh.
+# fuzz-quick runs the ones `make sanitize` built instead (unoptimised: fewer
+# runs a second, for a short check).
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
 fuzz: deps
@@ -38,6 +50,10 @@ fuzz: deps
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz-all
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash fuzz/run.sh build-fuzz
+
+fuzz-quick:
+	@[ -x build-asan/fuzz/fuzz_seeds ] || { echo "fuzz-quick: run make sanitize first" >&2; exit 1; }
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash fuzz/run.sh build-asan
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-fuzz

@@ -1,10 +1,14 @@
 #include "app/CommandLine.h"
 
 // GCC 12 warns about its own <regex> (used inside cxxopts) under the sanitizers.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <cxxopts.hpp>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #include <charconv>
 #include <cmath>
