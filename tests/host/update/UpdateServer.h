@@ -168,9 +168,10 @@ private:
 
     TempDir dir_;
     std::filesystem::path root_ = dir_.path() / "root";
-    TestHttpServer server_;
     mutable std::mutex mutex_;
     std::map<std::string, std::pair<Fault, int>> faults_;
+    // Last, so it goes first: its threads stop before what they serve from.
+    TestHttpServer server_;
 };
 
 }  // namespace velto_test
