@@ -39,11 +39,7 @@ lua::State& Shared() {
 
 // One case: the same call made through the raw C API and through the layer.
 struct GlobalNumber {
-    static void Raw(lua_State* L, double n) {
-        lua_getglobal(L, "Tick");
-        lua_pushnumber(L, n);
-        if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
-    }
+    static void Raw(lua_State* L, double n) { RawCallTick(L, n); }
     static bool Layer(lua::State& s, double n) { return s.Call("Tick", n); }
 };
 
@@ -60,12 +56,7 @@ struct DottedNumber {
 
 struct GlobalStringNumber {
     static inline const std::string name = "MainScene";
-    static void Raw(lua_State* L, double n) {
-        lua_getglobal(L, "Named");
-        lua_pushlstring(L, name.data(), name.size());
-        lua_pushnumber(L, n);
-        if (lua_pcall(L, 2, 0, 0) != 0) lua_pop(L, 1);
-    }
+    static void Raw(lua_State* L, double n) { RawCallNamed(L, n); }
     static bool Layer(lua::State& s, double n) { return s.Call("Named", name, n); }
 };
 

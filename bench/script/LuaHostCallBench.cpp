@@ -36,27 +36,18 @@ Host& Shared() {
 }
 
 struct GlobalNumber {
-    static void Raw(lua_State* L, double n) {
-        lua_getglobal(L, "Tick");
-        lua_pushnumber(L, n);
-        if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
-    }
+    static void Raw(lua_State* L, double n) { RawCallTick(L, n); }
     static void Host(double n) { LuaHost::CallByName("Tick", {n}); }
 };
 
 struct GlobalStringNumber {
-    static void Raw(lua_State* L, double n) {
-        lua_getglobal(L, "Named");
-        lua_pushlstring(L, "MainScene", 9);
-        lua_pushnumber(L, n);
-        if (lua_pcall(L, 2, 0, 0) != 0) lua_pop(L, 1);
-    }
+    static void Raw(lua_State* L, double n) { RawCallNamed(L, n); }
     static void Host(double n) { LuaHost::CallByName("Named", {"MainScene", n}); }
 };
 
 // The bridge's static Invoke packs its values into a list first.
 struct BridgeInvoke {
-    static void Raw(lua_State* L, double n) { GlobalNumber::Raw(L, n); }
+    static void Raw(lua_State* L, double n) { RawCallTick(L, n); }
     static void Host(double n) { LuaBridge::Invoke("Tick", n); }
 };
 

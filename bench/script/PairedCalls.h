@@ -8,6 +8,8 @@
 #include <chrono>
 #include <string>
 
+#include <lua.hpp>
+
 template <class Raw, class Other>
 void RunPairedCalls(benchmark::State& st, Raw raw, Other other, const std::string& otherName) {
     using Clock = std::chrono::steady_clock;
@@ -30,4 +32,18 @@ void RunPairedCalls(benchmark::State& st, Raw raw, Other other, const std::strin
     st.counters["raw_ns"] = rawNs / calls;
     st.counters[otherName + "_ns"] = otherNs / calls;
     st.counters["ratio"] = rawNs > 0 ? otherNs / rawNs : 0;
+}
+
+// The raw side every comparison is made against: the bare C API calling the
+// scripts' globals Tick(n) and Named(name, n).
+inline void RawCallTick(lua_State* L, double n) {
+    lua_getglobal(L, "Tick");
+    lua_pushnumber(L, n);
+    if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+}
+inline void RawCallNamed(lua_State* L, double n) {
+    lua_getglobal(L, "Named");
+    lua_pushlstring(L, "MainScene", 9);
+    lua_pushnumber(L, n);
+    if (lua_pcall(L, 2, 0, 0) != 0) lua_pop(L, 1);
 }
