@@ -249,8 +249,8 @@ void Initialize::DeleteDownloadedCopies() {
     // download on disk, and the data folder's copy wins over the package's.
     for (const auto& entry : ds->downloadList) {
         const std::string& key = entry.first;
-        const bool recorded = ds->localAbVersion.fileMD5DataList.Find(key) != nullptr;
-        if (recorded && !ds->IsFileDownloadedFromServer(key)) continue;
+        const auto* recorded = ds->localAbVersion.fileMD5DataList.Find(key);
+        if (recorded && recorded->downloaded != 1) continue;
         if (!engine::IsSafeRelativePath(key)) {
             DebugInfo::Log("[Download]:unsafe key in the download list: " + key, LogLevel::Error);
             continue;
