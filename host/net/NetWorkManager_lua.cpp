@@ -1,7 +1,7 @@
 #include "host/net/NetWorkManager_lua.h"
 
 #include "host/net/NetWorkManager.h"
-#include "host/script/lua/Lua.h"
+#include "host/script/LuaGlue.h"
 
 namespace {
 
@@ -19,8 +19,7 @@ NetWorkManager::ReplyCallback ReplyTo(lua::Function func) {
 }  // namespace
 
 void BindNetWorkManager(lua_State* L) {
-    lua::Class<NetWorkManager>(L, "NetWorkManager")
-        .Static("Instance", &NetWorkManager::Instance)
+    lua::glue::Manager<NetWorkManager>(L, "NetWorkManager")
         .Method("LuaSend",
                 [](NetWorkManager& self, std::string msgName, std::vector<uint8_t> buffer, lua::Function func,
                    std::string url) { self.LuaSend(msgName, std::move(buffer), ReplyTo(std::move(func)), url); })

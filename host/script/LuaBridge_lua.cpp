@@ -56,7 +56,7 @@ void RegisterLuaHostLua(lua_State* L) {
     lua_setglobal(L, "print");
 
     lua::Class<LuaHost, engine::Component>(L, "LuaHost")
-        .Static("Instance", &LuaHost::Instance)
+        .StaticProperty("Instance", &LuaHost::Instance)
         .Static("LogError", [](const std::string& text) { engine::LogError(text); })
         .Static("LogInfo", [](const std::string& text) { engine::LogInfo(text); })
         .Method("DoFile", [](LuaHost& h, const std::string& name) { return h.DoFile(name); })

@@ -146,7 +146,8 @@ bool NotTheInstance(void* p) {
 }  // namespace detail
 
 // A manager singleton's class, with the base members every manager shows:
-// Class.Instance(), Class.Create(), obj:Init(), obj:Terminate(),
+// Class.Instance (a static property, as scripts write
+// SoundManager.Instance:PlayMusic(...)), Class.Create(), obj:Init(), obj:Terminate(),
 // obj.Initialized, obj:GetHideFlag(), obj:DestoryOnLoad(). The lifecycle
 // hooks (OnInit, OnTerminate, OnAppQuit) are listed by each manager, since
 // not every manager lets Lua run them.
@@ -165,7 +166,7 @@ lua::Class<T, ManagerBase<T>> Manager(lua_State* L, const char* name) {
             lua::detail::RegisterClass(L, typeid(T), name, nullptr, nullptr, &detail::NotTheInstance<T>);
     }
     lua::Class<T, ManagerBase<T>> cls(L, name);
-    cls.Static("Instance", &T::Instance)
+    cls.StaticProperty("Instance", &T::Instance)
         .Static("Create", &T::Create)
         .Method("Init", &T::Init)
         .Method("Terminate", &T::Terminate)

@@ -3,7 +3,7 @@
 // exact names scripts use:
 //
 //   lua::Class<DownManager>(L, "DownManager")
-//       .Static("Instance", &DownManager::Instance)
+//       .StaticProperty("Instance", &DownManager::Instance)   // DownManager.Instance
 //       .Method("DownlaodFile", &DownManager::DownlaodFile);
 //   lua::Class<UILuaBridge, LuaBridge>(L, "UILuaBridge")     // LuaBridge registered first
 //       .Property("EnabledUpdatePerSecond", &LuaBridge::GetPerSecond, &LuaBridge::SetPerSecond)

@@ -34,7 +34,7 @@ TEST_F(LuaGlobalsTest, EachGlobalHoldsItsManagersInstance) {
         {"g_DownManager", "DownManager"},       {"g_SdkManager", "SdkManager"},
     };
     for (const auto& [global, cls] : pairs) {
-        const std::string check = std::string("__ok = ") + global + " ~= nil and " + global + " == " + cls + ".Instance()";
+        const std::string check = std::string("__ok = ") + global + " ~= nil and " + global + " == " + cls + ".Instance";
         ASSERT_TRUE(state->DoString(check, "=test")) << global;
         EXPECT_EQ(state->GetGlobal<bool>("__ok"), true) << global;
     }

@@ -137,7 +137,7 @@ TEST_F(LuaHostTest, ErrorsInLuaAreLoggedWithTracebackAndTheHostGoesOn) {
 TEST_F(LuaHostTest, RepeatedCallsByNameKeepEveryOutcome) {
     ASSERT_TRUE(host().StartScripts());
     Lua("calls = 0 function Fn(fail, close) calls = calls + 1 "
-        "if close then LuaHost.Instance():Close() end if fail then error('failed ' .. calls) end end");
+        "if close then LuaHost.Instance:Close() end if fail then error('failed ' .. calls) end end");
     auto errorLines = [&](std::string_view needle) {
         int n = 0;
         for (const auto& line : log.Lines())
@@ -201,7 +201,7 @@ TEST_F(LuaHostTest, CloseFromLuaIsDeferredAndLeftReferencesAreHarmless) {
     Lua("hits = 0 function Hit() hits = hits + 1 end");
     lua::Function hit = *state().GetGlobal<lua::Function>("Hit");
     bridge->DelayCall(0.1f, [hit] { hit(); });
-    Lua("LuaHost.Instance():Close() after = 'still running'");
+    Lua("LuaHost.Instance:Close() after = 'still running'");
     EXPECT_FALSE(host().IsOpen());
     Step(0.2, 2);  // the delayed call runs into a closed state
     EXPECT_EQ(bridge->DelayCallCount(), 0u);

@@ -120,7 +120,7 @@ function Game.EnterMain()
 
   -- The scripted session: one round of each game, a second apart, through
   -- the scene bridge's delayed calls and a frame task.
-  local bridge = g_SceneManager.CurrentScene:GetSceneLuaBridge()
+  local bridge = ScenesManager.Instance.CurrentScene:GetSceneLuaBridge()
   bridge:DelayCall(1.0, function() Game.Play("coin", "script") end, Game)
   StartCoroutine(function()
     WaitForSeconds(2.0)

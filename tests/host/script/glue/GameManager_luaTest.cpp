@@ -28,7 +28,7 @@ TEST_F(GameManagerLuaTest, FirstRunAndFields) {
     Run("g_GameManager.ErrorDownload = true");
     EXPECT_TRUE(manager->ErrorDownload);
     EXPECT_FALSE(Eval<bool>("g_GameManager.WriteError"));
-    EXPECT_TRUE(Eval<bool>("GameManager.Instance() == g_GameManager"));
+    EXPECT_TRUE(Eval<bool>("GameManager.Instance == g_GameManager"));
 }
 
 TEST_F(GameManagerLuaTest, ACopyRunsAsAFrameTaskOnTheManager) {

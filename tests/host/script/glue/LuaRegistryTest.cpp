@@ -3,6 +3,7 @@
 #include <string>
 
 #include "GlueFixture.h"
+#include "host/net/NetWorkManager.h"
 #include "host/platform/DebugInfo.h"
 #include "host/resources/MemoryDataManager.h"
 #include "host/update/DownloadService.h"
@@ -25,18 +26,23 @@ TEST_F(LuaRegistryTest, SingletonBasesReachTheInstance) {
     VeltoEngine::DebugInfo::Create();
     MemoryDataManager::Create();
     DownloadService::Create();
-    for (const char* cls : {"VeltoEngine.DebugInfo", "MemoryDataManager", "DownloadService"}) {
-        const std::string m = std::string(cls) + ".Instance()";
+    NetWorkManager::Create();
+    for (const char* cls : {"VeltoEngine.DebugInfo", "MemoryDataManager", "DownloadService", "NetWorkManager"}) {
+        // A static property, as scripts write X.Instance:Op(...), not a function.
+        EXPECT_EQ(Eval<std::string>("type(" + std::string(cls) + ".Instance)"), "userdata") << cls;
+        const std::string m = std::string(cls) + ".Instance";
         EXPECT_TRUE(Eval<bool>(m + ".Initialized")) << cls;
         EXPECT_TRUE(Eval<bool>(m + ":DestoryOnLoad()")) << cls;
         EXPECT_TRUE(Eval<bool>(m + " == " + cls + ".Create()")) << cls;
     }
-    EXPECT_EQ(Eval<int>("VeltoEngine.DebugInfo.Instance():GetHideFlag()"), 0);
-    EXPECT_EQ(Eval<int>("DownloadService.Instance():GetHideFlag()"), 1);
+    EXPECT_EQ(Eval<int>("VeltoEngine.DebugInfo.Instance:GetHideFlag()"), 0);
+    EXPECT_EQ(Eval<int>("DownloadService.Instance:GetHideFlag()"), 1);
     // Terminating drops the instance; the object stays.
-    Run("DownloadService.Instance():Terminate()");
+    Run("DownloadService.Instance:Terminate()");
     EXPECT_EQ(DownloadService::Instance(), nullptr);
-    EXPECT_EQ(Eval<std::string>("tostring(DownloadService.Instance())"), "nil");
+    EXPECT_EQ(Eval<std::string>("tostring(DownloadService.Instance)"), "nil");
+    Run("NetWorkManager.Instance:Terminate()");
+    EXPECT_EQ(NetWorkManager::Instance(), nullptr);
     if (auto* m = MemoryDataManager::Instance()) m->Terminate();
     if (auto* m = VeltoEngine::DebugInfo::Instance()) m->Terminate();
 }

@@ -83,5 +83,5 @@ TEST_F(SdkManagerLuaTest, PlainCallsAndValues) {
     EXPECT_EQ(Eval<std::string>("SdkManager.TalkDataManger"), ".TalkDataManager");
     EXPECT_NE(RunError("SdkManager.TalkDataManger = 'x'").find("read-only"), std::string::npos);
     EXPECT_EQ(Eval<std::string>("g_SdkManager:initUserInfo(42, 'ann', 1, 2, 3, 4, 5).userName"), "ann");
-    EXPECT_TRUE(Eval<bool>("SdkManager.Instance() == g_SdkManager"));
+    EXPECT_TRUE(Eval<bool>("SdkManager.Instance == g_SdkManager"));
 }

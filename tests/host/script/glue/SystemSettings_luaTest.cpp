@@ -66,5 +66,5 @@ TEST_F(SystemSettingsLuaTest, AHandleOnATerminatedStoreReadsAsDestroyed) {
     EXPECT_NE(RunError("g_SystemSettings:Get('Count')").find("destroyed"), std::string::npos);
     // A new store is reached through Instance() again.
     SystemSettings::Create()->Load();
-    EXPECT_EQ(Eval<int>("SystemSettings.Instance():Get('Count')"), 3);
+    EXPECT_EQ(Eval<int>("SystemSettings.Instance:Get('Count')"), 3);
 }
