@@ -15,7 +15,7 @@ constexpr int kButtons = 3;
 constexpr int kMouseFinger = 0;
 
 struct Event {
-    enum class Kind { MouseMove, MouseButton, Touch } kind;
+    enum class Kind { MouseMove, MouseButton, Touch, Wheel } kind;
     int id = 0;  // button or finger
     bool down = false;
     TouchPhase phase = TouchPhase::Began;
@@ -26,6 +26,7 @@ struct State {
     std::vector<Touch> touches;
     glm::vec2 mouse{0.0f};
     std::array<bool, kButtons> held{}, down{}, up{};
+    float wheel = 0.0f;
     int width = 1136, height = 640;
     std::mutex queueMutex;
     std::vector<Event> queue;
@@ -114,6 +115,9 @@ bool Apply(State& s, const Event& e) {
             return true;
         case Event::Kind::Touch:
             return ApplyTouch(s, e.id, e.phase, e.position);
+        case Event::Kind::Wheel:
+            s.wheel += e.position.x;
+            return true;
     }
     return true;
 }
@@ -141,6 +145,7 @@ glm::vec2 Input::mousePosition() { return S().mouse; }
 bool Input::GetMouseButton(int b) { return ValidButton(b) && S().held[b]; }
 bool Input::GetMouseButtonDown(int b) { return ValidButton(b) && S().down[b]; }
 bool Input::GetMouseButtonUp(int b) { return ValidButton(b) && S().up[b]; }
+float Input::mouseScrollDelta() { return S().wheel; }
 int Input::screenWidth() { return S().width; }
 int Input::screenHeight() { return S().height; }
 
@@ -152,6 +157,10 @@ void Input::InjectMouseButton(int button, bool down, glm::vec2 position) {
 
 void Input::InjectTouch(int fingerId, TouchPhase phase, glm::vec2 position) {
     Push({Event::Kind::Touch, fingerId, false, phase, position});
+}
+
+void Input::InjectMouseWheel(float notches) {
+    Push({Event::Kind::Wheel, 0, false, TouchPhase::Moved, glm::vec2(notches, 0.0f)});
 }
 
 void Input::SetScreenSize(int width, int height) {
@@ -180,6 +189,7 @@ void Input::BeginFrame() {
     }
     s.down = {};
     s.up = {};
+    s.wheel = 0.0f;
 
     std::vector<Event> queue;
     {
@@ -202,6 +212,7 @@ void Input::Reset() {
     s.held = {};
     s.down = {};
     s.up = {};
+    s.wheel = 0.0f;
     std::lock_guard lock(s.queueMutex);
     s.queue.clear();
 }

@@ -44,6 +44,8 @@ public:
     static bool GetMouseButton(int button);      // held this frame
     static bool GetMouseButtonDown(int button);  // went down this frame
     static bool GetMouseButtonUp(int button);    // went up this frame
+    // Wheel notches turned this frame (positive away from the user).
+    static float mouseScrollDelta();
     static int screenWidth();
     static int screenHeight();
 
@@ -52,6 +54,7 @@ public:
     static void InjectMouseButton(int button, bool down, glm::vec2 position);
     // phase: Began, Moved, Ended or Canceled (Stationary is derived, ignored here).
     static void InjectTouch(int fingerId, TouchPhase phase, glm::vec2 position);
+    static void InjectMouseWheel(float notches);
     static void SetScreenSize(int width, int height);
 
     // --- frame plumbing ---

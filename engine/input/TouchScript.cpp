@@ -106,6 +106,50 @@ bool ParseLine(std::string_view line, int lineNo, std::vector<RawStep>& out, std
         for (double s = kDragStep; s < d; s += kDragStep) add(t + s, Action::Move, a + (b - a) * float(s / d));
         add(t + d, Action::Move, b);
         add(t + d, Action::Up, b);
+    } else if (verb == "pinch" || verb == "twist") {
+        // Two fingers (finger and finger + 1) about a centre, moving every
+        // 1/60 s: a pinch from one distance apart to another along x, a twist
+        // turning a 200-pixel span counter-clockwise by the angle.
+        const bool pinch = verb == "pinch";
+        if (!want({pinch ? size_t(5) : size_t(4)}, pinch ? "pinch X Y FROM TO SECONDS" : "twist X Y DEGREES SECONDS"))
+            return false;
+        const double d = nums.back();
+        if (d <= 0 || d > kMaxDrag) {
+            why = std::string(verb) + " time must be in (0, 3600] seconds";
+            return false;
+        }
+        if (finger + 1 > kMaxFinger) {
+            why = "a two-finger line needs fingers N and N+1 (N at most " + std::to_string(kMaxFinger - 1) + ")";
+            return false;
+        }
+        if (pinch && (nums[2] < 0 || nums[3] < 0)) {
+            why = "pinch distances must not be negative";
+            return false;
+        }
+        const glm::dvec2 c(nums[0], nums[1]);
+        // Half the span and the direction at fraction f of the way.
+        auto place = [&](double f, glm::vec2& a, glm::vec2& b) {
+            double half = 100.0, angle = 0.0;
+            if (pinch) half = (nums[2] + (nums[3] - nums[2]) * f) * 0.5;
+            else angle = nums[2] * f * 3.14159265358979323846 / 180.0;
+            const glm::dvec2 off(std::cos(angle) * half, std::sin(angle) * half);
+            a = glm::vec2(c - off);
+            b = glm::vec2(c + off);
+        };
+        const int first = finger;
+        auto addPair = [&](double time, Action act, double f) {
+            glm::vec2 a, b;
+            place(f, a, b);
+            finger = first;
+            add(time, act, a);
+            finger = first + 1;
+            add(time, act, b);
+            finger = first;
+        };
+        addPair(t, Action::Down, 0.0);
+        for (double s = kDragStep; s < d; s += kDragStep) addPair(t + s, Action::Move, s / d);
+        addPair(t + d, Action::Move, 1.0);
+        addPair(t + d, Action::Up, 1.0);
     } else if (verb == "quit") {
         if (!want({0}, "quit")) return false;
         add(t, Action::Quit, glm::vec2(0));

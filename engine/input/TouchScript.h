@@ -11,12 +11,17 @@
 //   cancel [X Y]                touch canceled
 //   tap X Y                     down and up (seen over two frames)
 //   drag X1 Y1 X2 Y2 SECONDS    down, moves every 1/60 s along the line, up
+//   pinch X Y FROM TO SECONDS   two fingers about (X, Y) on a level line,
+//                               FROM pixels apart going to TO, then up
+//   twist X Y DEGREES SECONDS   two fingers 200 pixels apart about (X, Y),
+//                               level at first, turned by DEGREES
+//                               (counter-clockwise positive), then up
 //   quit                        ends the run
 //
 // Times are seconds on the engine's unscaled clock since the run began;
 // steps run in time order (lines with equal times in file order). X and Y
 // are screen pixels, origin bottom-left, y up. finger is 0..9 (default 0,
-// which is also the mouse).
+// which is also the mouse); a two-finger line uses finger and finger + 1.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -217,6 +217,12 @@ void Platform::HandleEvent(const SDL_Event& e) {
             if (b == 0) mouseHeld_ = e.type == SDL_MOUSEBUTTONDOWN;
             break;
         }
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which != SDL_TOUCH_MOUSEID) {
+                const float notches = float(e.wheel.y) * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+                if (notches != 0.0f) Input::InjectMouseWheel(notches);
+            }
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {

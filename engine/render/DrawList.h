@@ -26,6 +26,9 @@ struct DrawCall {
     std::vector<int> indices;          // triangles
     bool clipped = false;
     Rect clip;                         // screen pixels, y up
+    // Scene renderers: each triangle's distance in front of the camera, so
+    // the triangles of every renderer can be drawn farthest first.
+    std::vector<float> depths;
 };
 
 struct DrawBatch {

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -31,11 +32,22 @@ public:
     void Build(const Camera& camera, std::vector<DrawCall>& out) const override;
 };
 
+// Triangles in local space. A triangle's front is the side from which its
+// corners run counter-clockwise.
 struct Mesh {
+    std::string name;
     std::vector<glm::vec3> vertices;
     std::vector<glm::vec2> uv;       // optional, one per vertex
     std::vector<Color> colors;       // optional, one per vertex
     std::vector<int> triangles;
+
+    // Built-in shapes, shared: a 1 x 1 plane in x-z facing +y, made of a
+    // grid of cells (small cells keep the farthest-first drawing right for
+    // things standing on it), and a 1 x 1 x 1 cube about the origin.
+    static std::shared_ptr<Mesh> Plane();
+    static std::shared_ptr<Mesh> Cube();
+    // "Plane" or "Cube", else none.
+    static std::shared_ptr<Mesh> BuiltIn(const std::string& name);
 };
 
 class MeshRenderer : public Renderer {
@@ -43,11 +55,21 @@ public:
     std::shared_ptr<Mesh> mesh;
     std::shared_ptr<Texture> texture;  // none: flat colours
     Color color = Color::White();
+    // Shaded by a fixed light from above, so faces of a solid tell apart.
+    bool lit = true;
+    // Back faces (seen from behind) are not drawn.
+    bool cullBack = true;
     void Build(const Camera& camera, std::vector<DrawCall>& out) const override;
 };
 
+// The light of lit meshes: direction toward the light, and the share of
+// the colour a face turned away keeps.
+inline const glm::vec3 kSceneLightDirection = glm::normalize(glm::vec3(0.35f, 0.85f, -0.4f));
+constexpr float kSceneAmbient = 0.45f;
+
 // Projects world-space triangles to the screen through a camera; triangles
-// with a corner behind the near plane are dropped.
+// with a corner outside the near and far planes are dropped. Each kept
+// triangle's depth (its corners' mean distance) goes to out.depths.
 void ProjectTriangles(const Camera& camera, const std::vector<glm::vec3>& world, const std::vector<Color>& colors,
                       const std::vector<glm::vec2>& uv, const std::vector<int>& indices, DrawCall& out);
 

@@ -1,5 +1,9 @@
 #include "engine/render/SceneRenderer.h"
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/GameObject.h"
@@ -10,30 +14,80 @@
 namespace engine {
 namespace {
 
-void Visit(GameObject* o, const Camera& cam, const glm::vec3& camPos, const glm::vec3& fwd,
-           std::vector<DrawBatch>& out) {
+using Key = std::pair<int, int>;  // sorting layer, sorting order
+
+void Visit(GameObject* o, const Camera& cam, std::map<Key, std::vector<DrawCall>>& groups) {
     if (!o->activeInHierarchy()) return;
     if (cam.Draws(o->layer)) {
         for (auto* r : o->GetComponents<Renderer>()) {
             if (!r->isActiveAndEnabled()) continue;
-            DrawBatch b;
-            b.sortingLayer = r->sortingLayerID;
-            b.sortingOrder = r->sortingOrder;
-            b.distance = glm::dot(o->transform()->position() - camPos, fwd);
-            b.sequence = out.size();
-            r->Build(cam, b.calls);
-            if (!b.calls.empty()) out.push_back(std::move(b));
+            r->Build(cam, groups[{r->sortingLayerID, r->sortingOrder}]);
         }
     }
-    for (auto* ch : o->children()) Visit(ch, cam, camPos, fwd, out);
+    for (auto* ch : o->children()) Visit(ch, cam, groups);
 }
 
 }  // namespace
 
+void SortTrianglesByDepth(std::vector<DrawCall>& calls) {
+    struct Tri {
+        float depth;
+        uint32_t call, tri;
+    };
+    std::vector<Tri> tris;
+    std::vector<DrawCall> out;
+    for (uint32_t c = 0; c < calls.size(); ++c) {
+        const DrawCall& dc = calls[c];
+        if (dc.depths.size() * 3 != dc.indices.size()) {
+            out.push_back(std::move(calls[c]));
+            continue;
+        }
+        for (uint32_t t = 0; t < dc.depths.size(); ++t) tris.push_back({dc.depths[t], c, t});
+    }
+    // Farthest first; equal depths keep the order they were built in.
+    std::stable_sort(tris.begin(), tris.end(), [](const Tri& a, const Tri& b) { return a.depth > b.depth; });
+    DrawCall* cur = nullptr;
+    uint32_t curSource = UINT32_MAX;
+    for (const Tri& t : tris) {
+        const DrawCall& src = calls[t.call];
+        if (!cur || (t.call != curSource && (src.texture != cur->texture || src.clipped || cur->clipped))) {
+            out.emplace_back();
+            cur = &out.back();
+            cur->texture = src.texture;
+            cur->clipped = src.clipped;
+            cur->clip = src.clip;
+        }
+        curSource = t.call;
+        for (int k = 0; k < 3; ++k) {
+            cur->indices.push_back(static_cast<int>(cur->vertices.size()));
+            cur->vertices.push_back(src.vertices[static_cast<size_t>(src.indices[t.tri * 3 + k])]);
+        }
+        cur->depths.push_back(t.depth);
+    }
+    calls = std::move(out);
+}
+
 void CollectSceneBatches(const World& world, const Camera& camera, std::vector<DrawBatch>& out) {
-    const glm::vec3 pos = camera.transform()->position();
-    const glm::vec3 fwd = camera.forward();
-    for (auto* r : world.Roots()) Visit(r, camera, pos, fwd, out);
+    std::map<Key, std::vector<DrawCall>> groups;
+    for (auto* r : world.Roots()) Visit(r, camera, groups);
+    for (auto& [key, calls] : groups) {
+        if (calls.empty()) continue;
+        double sum = 0;
+        size_t count = 0;
+        for (const auto& c : calls)
+            for (float d : c.depths) {
+                sum += d;
+                ++count;
+            }
+        DrawBatch b;
+        b.sortingLayer = key.first;
+        b.sortingOrder = key.second;
+        b.distance = count ? float(sum / double(count)) : 0.0f;
+        b.sequence = out.size();
+        b.calls = std::move(calls);
+        SortTrianglesByDepth(b.calls);
+        out.push_back(std::move(b));
+    }
 }
 
 }  // namespace engine

@@ -1,6 +1,14 @@
 #pragma once
-// The gesture recognizer's main component, on its own scene object.
-// Waits on the gesture recognizer; filled by its own subsystem.
+// The touch system's component on its own scene object: every frame it
+// runs the engine's gesture recogniser over the frame's touches, so the
+// gesture events (and the dispatcher behind them) fire from its update.
+// A finger counts as over the user interface when the current event system
+// hits a raycast target under it.
 #include "engine/core/Component.h"
 
-class GestureRecognizer : public engine::Component {};
+class GestureRecognizer : public engine::Component {
+public:
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+};

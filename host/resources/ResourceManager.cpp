@@ -22,6 +22,7 @@
 #include "host/net/HelperTool.h"
 #include "host/platform/CommonConfig.h"
 #include "host/resources/MemoryDataManager.h"
+#include "host/resources/SceneComponentTypes.h"
 #include "host/resources/UiComponentTypes.h"
 #include "host/scenes/ScenesManager.h"
 #include "host/scenes/UIManager.h"
@@ -47,6 +48,7 @@ ResourceManager::ResourceManager()
     : SharedResources{"uilayout.xab", "data/config.xab", "common/shaders.xab", "common/fonts.xab"} {
     ScriptAsset::RegisterType();
     RegisterUiComponentTypes();
+    RegisterSceneComponentTypes();
 }
 
 // ---- Roots and paths ----

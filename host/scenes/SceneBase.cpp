@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "host/core/TypeName.h"
+#include "host/input/TouchDispatcher.h"
 #include "host/platform/DebugInfo.h"
 #include "host/scenes/SceneLuaBridge.h"
 #include "host/script/LuaHost.h"
@@ -31,13 +32,32 @@ void SceneBase::AfterSceneLoad() {
     _AllSceneDataLoaded = true;
 }
 
-// Registration with the touch dispatcher comes with touch dispatch.
+namespace {
+
+TouchListener* CameraListener(const SceneBase& s) { return dynamic_cast<TouchListener*>(s.SceneCameraControl.get()); }
+
+void StopTouches(SceneBase& s) {
+    if (TouchDispatcher* d = TouchDispatcher::Instance()) {
+        d->RemoveTouchListener(&s);
+        d->RemoveTouchListener(CameraListener(s));
+    }
+}
+
+}  // namespace
+
 void SceneBase::SetActive(bool flag) {
     if (auto* obj = gameObject()) obj->SetActive(flag);
     DebugInfo::Log(ClassName() + " SetActive " + (flag ? "True" : "False"), LogLevel::Normal);
     if (flag) {
         LuaHost::CallByName("onSceneActive", {ClassName()});
+        if (IsDestroyed()) return;  // Lua may have switched away meanwhile
+        if (TouchDispatcher* d = TouchDispatcher::Instance()) {
+            d->AddTouchListener(this, kTouchPriority);
+            d->AddTouchListener(CameraListener(*this), kCameraControlTouchPriority);
+        }
         SetVisible(true);
+    } else {
+        StopTouches(*this);
     }
 }
 
@@ -55,7 +75,10 @@ void SceneBase::SetVisible(bool flag) {
     if (camera && camera->enabled() != flag) camera->SetEnabled(flag);
 }
 
-void SceneBase::Unload() { OnUnload(); }
+void SceneBase::Unload() {
+    StopTouches(*this);
+    OnUnload();
+}
 
 void SceneBase::OnUnload() {
     if (SceneLuaBridge* bridge = _luaBridge.get()) bridge->Invoke("OnSceneUnload");

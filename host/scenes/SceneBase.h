@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "host/input/TouchListener.h"
 #include "host/scenes/SceneID.h"
 
 class SceneLuaBridge;
@@ -14,8 +15,11 @@ namespace engine {
 class Camera;
 }
 
-class SceneBase : public engine::Component {
+class SceneBase : public TouchListener {
 public:
+    // Registration priorities with the touch dispatcher while active.
+    static constexpr int kTouchPriority = 2000;
+    static constexpr int kCameraControlTouchPriority = 199999;
     SceneID ID() const { return _ID; }
     void SetID(SceneID id) { _ID = id; }
     // The scene's camera controller; none until the scene has one.
@@ -42,6 +46,11 @@ public:
     virtual void AfterSceneLoad();
     virtual void Run(float /*frameTime*/) {}
     virtual void FixedRun() {}
+
+    // A scene takes touch starts and drags that reach it (listeners after
+    // it do not see them).
+    bool On_TouchStart(const Gesture&) override { return true; }
+    bool On_Swipe(const Gesture&) override { return true; }
 
     void Init() { OnInit(); }
     // BeforeSceneLoad; the first time also OnLoadScene and, when it answers
