@@ -24,6 +24,8 @@ Engine::Engine(std::shared_ptr<IClock> clock)
 
 Engine::~Engine() {
     tasks_->StopAll();
+    // Newest first: a later service may stand on an earlier one.
+    while (!services_.empty()) services_.pop_back();
     world_.reset();
     tasks_.reset();
     if (g_current == this) g_current = previous_;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Clock.h"
@@ -53,6 +55,19 @@ public:
     InvokeScheduler& invokes() { return *invokes_; }
     IClock& clock() { return *clock_; }
 
+    // A service of another engine folder (the tween runner, ...) that lives
+    // and dies with this engine: one of each type, made as T(Engine&) on
+    // first use, gone before the world so nothing it holds outlives it.
+    template <class T>
+    T& Service() {
+        for (auto& s : services_)
+            if (s.type == typeid(T)) return *static_cast<T*>(s.object.get());
+        auto made = std::make_shared<T>(*this);
+        T& out = *made;
+        services_.push_back({typeid(T), std::move(made)});
+        return out;
+    }
+
     // Runs one frame with the delta read from the clock.
     void Frame();
     // Tests: advances a ManualClock by dt and runs one frame.
@@ -79,6 +94,8 @@ private:
     std::unique_ptr<World> world_;
     std::unique_ptr<TaskScheduler> tasks_;
     std::unique_ptr<InvokeScheduler> invokes_;
+    struct ServiceSlot { std::type_index type; std::shared_ptr<void> object; };
+    std::vector<ServiceSlot> services_;
     TimeState time_;
     double lastClock_ = 0.0;
     double startClock_ = 0.0;

@@ -52,5 +52,6 @@ void RegisterLuaClasses(lua_State* L) {
     RegisterLuaHostLua(L);
     RegisterScenesManagerLua(L);
     RegisterUILuaBridgeLua(L);
+    RegisterGlideManagerLua(L);
     RegisterPendingManagersLua(L);
 }

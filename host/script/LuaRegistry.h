@@ -30,4 +30,5 @@ void RegisterEngineLua(lua_State* L);             // host/script: scene objects,
 void RegisterLuaHostLua(lua_State* L);            // host/script: LuaHost, LuaBridge, print
 void RegisterScenesManagerLua(lua_State* L);      // host/scenes: SceneID, SceneBase, MainScene, SceneLuaBridge
 void RegisterUILuaBridgeLua(lua_State* L);        // host/ui
+void RegisterGlideManagerLua(lua_State* L);       // host/media: GlideManager, TweenHandle, RotateMode, Ease
 void RegisterPendingManagersLua(lua_State* L);    // host/script: managers with no glue of their own yet

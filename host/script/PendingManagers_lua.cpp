@@ -1,7 +1,6 @@
 // Managers whose subsystems publish no operations yet: scripts reach them
 // by their Instance (and the "g_" globals) until their own glue replaces
 // these lines.
-#include "host/media/GlideManager.h"
 #include "host/media/SoundManager.h"
 #include "host/media/VideoManager.h"
 #include "host/script/LuaGlue.h"
@@ -14,5 +13,4 @@ void RegisterPendingManagersLua(lua_State* L) {
     lua::glue::Manager<NoticeManager>(L, "NoticeManager");
     lua::glue::Manager<VideoManager>(L, "VideoManager");
     lua::glue::Manager<SchedulerManager>(L, "SchedulerManager");
-    lua::glue::Manager<GlideManager>(L, "GlideManager");
 }

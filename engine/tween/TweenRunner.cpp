@@ -1,0 +1,683 @@
+#include "engine/tween/TweenRunner.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/constants.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Scrollbar.h"
+#include "engine/ui/Text.h"
+
+namespace engine {
+namespace {
+
+glm::vec4 FromQuat(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+glm::quat ToQuat(const glm::vec4& v) { return glm::quat(v.w, v.x, v.y, v.z); }
+glm::quat FromEuler(const glm::vec3& degrees) { return glm::quat(glm::radians(degrees)); }
+
+glm::vec3 Mix(const glm::vec3& a, const glm::vec3& b, float p, uint8_t axes, glm::vec3 current) {
+    if (axes & kAxisX) current.x = a.x + (b.x - a.x) * p;
+    if (axes & kAxisY) current.y = a.y + (b.y - a.y) * p;
+    if (axes & kAxisZ) current.z = a.z + (b.z - a.z) * p;
+    return current;
+}
+
+// A unit vector turned away from the reverse of dir by up to maxDegrees.
+glm::vec3 NextShakeDirection(const glm::vec3& dir, float maxDegrees, std::mt19937& random) {
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> angle(-maxDegrees, maxDegrees);
+    glm::vec3 axis;
+    do {
+        axis = glm::vec3(unit(random), unit(random), unit(random));
+        axis -= dir * glm::dot(axis, dir);  // perpendicular to the reverse direction
+    } while (glm::dot(axis, axis) < 1e-6f);
+    const glm::quat turn = glm::angleAxis(glm::radians(angle(random)), glm::normalize(axis));
+    return glm::normalize(turn * -dir);
+}
+
+}  // namespace
+
+bool IsRotateMode(int32_t value) { return value >= 0 && value <= static_cast<int32_t>(RotateMode::LocalAxisAdd); }
+
+TweenRunner::TweenRunner(Engine& engine) : engine_(&engine) {
+    hook_ = engine.AddHook(Phase::PostUpdate, [this] {
+        const auto& t = engine_->time();
+        Pass(t.deltaTime, t.unscaledDeltaTime);
+    });
+}
+
+TweenRunner::TweenRunner() = default;
+
+TweenRunner::~TweenRunner() {
+    if (engine_) engine_->RemoveHook(hook_);
+}
+
+TweenRunner& TweenRunner::Current() { return Engine::Current().Service<TweenRunner>(); }
+
+uint64_t TweenRunner::Frame() const { return engine_ ? engine_->time().frameCount : kNoFrame - 1; }
+
+// --- slots -------------------------------------------------------------
+
+TweenHandle TweenRunner::Make(Kind kind, Component* target, double duration) {
+    uint32_t i;
+    if (!free_.empty()) {
+        i = free_.back();
+        free_.pop_back();
+    } else {
+        i = static_cast<uint32_t>(hot_.size());
+        hot_.emplace_back();
+        cold_.emplace_back();
+    }
+    Hot& h = hot_[i];
+    const uint32_t generation = h.generation;
+    h = Hot{};
+    h.generation = generation;
+    h.kind = kind;
+    h.alive = true;
+    h.duration = std::isfinite(duration) ? std::max(0.0, duration) : 0.0;
+    h.born = engine_ ? Frame() : kNoFrame;
+    if (target) {
+        h.hasTarget = true;
+        h.target = target;
+        h.owner = target->gameObject();
+        h.life = target->weak_from_this();
+    }
+    if (kind == Kind::Shake) h.ease = Ease::Linear;
+    h.inLive = true;
+    live_.push_back(i);
+    ++active_;
+    return HandleOf(i);
+}
+
+TweenHandle TweenRunner::HandleOf(uint32_t index) const {
+    return TweenHandle(std::const_pointer_cast<TweenRunner>(shared_from_this()), index, hot_[index].generation);
+}
+
+uint32_t TweenRunner::Resolve(const TweenHandle& h) const {
+    if (h.index_ >= hot_.size()) return kNone;
+    const Hot& s = hot_[h.index_];
+    return s.alive && s.generation == h.generation_ ? h.index_ : kNone;
+}
+
+bool TweenRunner::TargetGone(const Hot& h) const {
+    return h.hasTarget && (h.life.expired() || h.target->IsDestroyed());
+}
+
+void TweenRunner::Release(uint32_t i) {
+    Hot& h = hot_[i];
+    if (!h.alive) return;
+    h.alive = false;
+    ++h.generation;
+    h.life.reset();
+    --active_;
+    // Parts go with their sequence.
+    std::vector<Part> parts = std::move(cold_[i].parts);
+    for (const Part& p : parts)
+        if (p.index < hot_.size() && hot_[p.index].alive && hot_[p.index].generation == p.generation) Release(p.index);
+    // The slot's functions may be running right now (a setter that kills
+    // its own tween): they are dropped, and the slot reused, only after the
+    // next pass.
+    if (!hot_[i].inLive) freeLater_.push_back(i);
+}
+
+// Ends a tween: when asked, its callback runs after it already reads as
+// finished, so the callback may make new tweens (even in this slot's place
+// once the pass is over).
+void TweenRunner::Finish(uint32_t i, bool runCallback) {
+    std::function<void()> fn = runCallback ? std::move(cold_[i].onComplete) : nullptr;
+    Release(i);
+    if (fn) fn();
+}
+
+void TweenRunner::RunCallback(uint32_t i, bool keep) {
+    if (!cold_[i].onComplete) return;
+    if (keep) {
+        auto fn = cold_[i].onComplete;  // a copy: the callback may end the tween that holds it
+        fn();
+    } else {
+        auto fn = std::move(cold_[i].onComplete);
+        fn();
+    }
+}
+
+double TweenRunner::FullDuration(const Hot& h) const {
+    if (h.loops < 0) return -1.0;
+    return h.duration * h.loops;
+}
+
+// --- playback ----------------------------------------------------------
+
+bool TweenRunner::Begin(uint32_t i) {
+    Hot& h = hot_[i];
+    h.started = true;
+    if (h.kind == Kind::Sequence || h.kind == Kind::Number) {
+        if (h.kind == Kind::Number && cold_[i].get) hot_[i].from.x = cold_[i].get();
+        return true;
+    }
+    if (TargetGone(h)) return false;
+    switch (h.kind) {
+        case Kind::Position: h.from = glm::vec4(static_cast<Transform*>(h.target)->position(), 0); break;
+        case Kind::LocalPosition:
+        case Kind::Shake: h.from = glm::vec4(static_cast<Transform*>(h.target)->localPosition, 0); break;
+        case Kind::Rotation:
+        case Kind::LocalRotation: {
+            auto* t = static_cast<Transform*>(h.target);
+            const bool world = h.kind == Kind::Rotation;
+            if (h.mode == RotateMode::FastBeyond360)
+                h.from = glm::vec4(world ? t->eulerAngles() : t->localEulerAngles(), 0);
+            else
+                h.from = FromQuat(world ? t->rotation() : t->localRotation);
+            break;
+        }
+        case Kind::LocalScale: h.from = glm::vec4(static_cast<Transform*>(h.target)->localScale, 0); break;
+        case Kind::Anchored:
+            h.from = glm::vec4(static_cast<RectTransform*>(h.target)->anchoredPosition(), 0, 0);
+            break;
+        case Kind::Alpha: h.from.x = static_cast<CanvasGroup*>(h.target)->alpha; break;
+        case Kind::ScrollValue: h.from.x = static_cast<Scrollbar*>(h.target)->value(); break;
+        case Kind::Text: cold_[i].shownGlyphs = -1; break;
+        default: break;
+    }
+    return true;
+}
+
+TweenRunner::Status TweenRunner::Goto(uint32_t i, double t) {
+    if (!hot_[i].started && !Begin(i)) return Status::Gone;
+    const double dur = hot_[i].duration;
+    if (dur <= 0.0) {
+        const Status st = Render(i, 0.0);
+        return st == Status::Gone ? st : Status::Completed;
+    }
+    const int32_t loops = hot_[i].loops;
+    bool done = false;
+    int64_t round;
+    double local;
+    if (loops >= 0 && t >= dur * loops) {
+        round = std::max(0, loops - 1);
+        local = dur;
+        done = true;
+    } else {
+        round = static_cast<int64_t>(std::floor(t / dur));
+        local = t - static_cast<double>(round) * dur;
+    }
+    while (hot_[i].loopIndex < round) {
+        // Finish this round, then start the next from the start values.
+        if (Render(i, dur) == Status::Gone) return Status::Gone;
+        if (!hot_[i].alive) return Status::Gone;
+        Rewind(i);
+        ++hot_[i].loopIndex;
+        // A round far shorter than the frame: skip to the last one crossed.
+        if (round - hot_[i].loopIndex > 1) hot_[i].loopIndex = static_cast<int32_t>(round - 1);
+    }
+    const Status st = Render(i, local);
+    if (st == Status::Gone) return st;
+    return done ? Status::Completed : Status::Running;
+}
+
+TweenRunner::Status TweenRunner::Render(uint32_t i, double local) {
+    Hot& h = hot_[i];
+    if (h.kind == Kind::Sequence) {
+        // Parts in the order of their start; each is reached at most once a
+        // round, and one that ended is left alone until the round restarts.
+        for (size_t k = 0; k < cold_[i].parts.size(); ++k) {
+            const Part part = cold_[i].parts[k];
+            if (part.state == PartState::Done) continue;
+            if (local < part.start) break;
+            if (!hot_[part.index].alive || hot_[part.index].generation != part.generation) {
+                cold_[i].parts[k].state = PartState::Done;
+                continue;
+            }
+            const Status st = Goto(part.index, local - part.start);
+            if (!hot_[i].alive) return Status::Gone;  // a callback killed the sequence
+            if (st == Status::Running) {
+                cold_[i].parts[k].state = PartState::Running;
+                continue;
+            }
+            cold_[i].parts[k].state = PartState::Done;
+            if (st == Status::Completed && hot_[part.index].generation == part.generation) {
+                RunCallback(part.index, true);
+                if (!hot_[i].alive) return Status::Gone;
+            }
+        }
+        return Status::Running;
+    }
+    if (TargetGone(h)) return Status::Gone;
+    // A negative time asks for the start values (rewinding).
+    const float p = local < 0.0  ? 0.0f
+                    : h.duration > 0.0 ? EaseValue(h.ease, static_cast<float>(local / h.duration))
+                                       : 1.0f;
+    const glm::vec3 from(h.from), to(h.to);
+    switch (h.kind) {
+        case Kind::Position: {
+            auto* t = static_cast<Transform*>(h.target);
+            t->SetPosition(Mix(from, to, p, h.axes, h.axes == kAxesXYZ ? glm::vec3(0) : t->position()));
+            break;
+        }
+        case Kind::LocalPosition: {
+            auto* t = static_cast<Transform*>(h.target);
+            t->localPosition = Mix(from, to, p, h.axes, t->localPosition);
+            break;
+        }
+        case Kind::LocalScale: {
+            auto* t = static_cast<Transform*>(h.target);
+            t->localScale = Mix(from, to, p, kAxesXYZ, t->localScale);
+            break;
+        }
+        case Kind::Rotation:
+        case Kind::LocalRotation: {
+            auto* t = static_cast<Transform*>(h.target);
+            glm::quat q;
+            switch (h.mode) {
+                case RotateMode::Fast: q = glm::slerp(ToQuat(h.from), ToQuat(h.to), p); break;
+                case RotateMode::FastBeyond360: q = FromEuler(from + (to - from) * p); break;
+                case RotateMode::WorldAxisAdd: q = FromEuler(to * p) * ToQuat(h.from); break;
+                case RotateMode::LocalAxisAdd: q = ToQuat(h.from) * FromEuler(to * p); break;
+            }
+            if (h.kind == Kind::Rotation)
+                t->SetRotation(q);
+            else
+                t->localRotation = q;
+            break;
+        }
+        case Kind::Anchored: {
+            auto* t = static_cast<RectTransform*>(h.target);
+            glm::vec2 v = t->anchoredPosition();
+            if (h.axes & kAxisX) v.x = h.from.x + (h.to.x - h.from.x) * p;
+            if (h.axes & kAxisY) v.y = h.from.y + (h.to.y - h.from.y) * p;
+            if (h.snapping) v = glm::round(v);
+            t->SetAnchoredPosition(v);
+            break;
+        }
+        case Kind::Alpha:
+            static_cast<CanvasGroup*>(h.target)->alpha = h.from.x + (h.to.x - h.from.x) * p;
+            break;
+        case Kind::ScrollValue:
+            static_cast<Scrollbar*>(h.target)->SetValue(h.from.x + (h.to.x - h.from.x) * p);
+            break;
+        case Kind::Number: {
+            const float v = h.from.x + (h.to.x - h.from.x) * p;
+            if (cold_[i].set) {
+                auto& set = cold_[i].set;
+                set(v);
+            }
+            break;
+        }
+        case Kind::Text: {
+            Cold& c = cold_[i];
+            const int glyphs = c.typed.glyphs();
+            const int n = local < 0.0           ? 0
+                          : local >= h.duration ? glyphs
+                                                : static_cast<int>(std::lround(static_cast<double>(p) * glyphs));
+            if (n != c.shownGlyphs) {
+                c.shownGlyphs = n;
+                c.typed.Prefix(n, c.shown);
+                static_cast<Text*>(h.target)->SetText(c.shown);
+            }
+            break;
+        }
+        case Kind::Shake: {
+            auto* t = static_cast<Transform*>(h.target);
+            const auto& points = cold_[i].shake;
+            glm::vec3 offset(0.0f);
+            if (!points.empty() && local >= 0.0 && local < h.duration) {
+                const float at = p * static_cast<float>(points.size());
+                const size_t k = std::min(points.size() - 1, static_cast<size_t>(at));
+                const glm::vec3 a = k == 0 ? glm::vec3(0.0f) : points[k - 1];
+                offset = a + (points[k] - a) * (at - static_cast<float>(k));
+            }
+            glm::vec3 v = from + offset;
+            if (h.snapping) v = glm::round(v);
+            t->localPosition = v;
+            break;
+        }
+        case Kind::Sequence: break;
+    }
+    return Status::Running;
+}
+
+void TweenRunner::Rewind(uint32_t i) {
+    if (!hot_[i].started) return;
+    if (hot_[i].kind == Kind::Sequence) {
+        // Latest part first, so the earliest start values are the ones left.
+        for (size_t k = cold_[i].parts.size(); k-- > 0;) {
+            const Part part = cold_[i].parts[k];
+            cold_[i].parts[k].state = PartState::Waiting;
+            if (hot_[part.index].alive && hot_[part.index].generation == part.generation) {
+                Rewind(part.index);
+                hot_[part.index].loopIndex = 0;
+            }
+        }
+        return;
+    }
+    Render(i, -1.0);
+}
+
+void TweenRunner::Pass(double deltaTime, double unscaledDeltaTime) {
+    inPass_ = true;
+    const uint64_t frame = Frame();
+    const size_t n = live_.size();  // tweens made during the pass wait for the next
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t i = live_[k];
+        Hot& h = hot_[i];
+        if (!h.alive || h.paused || h.parent != kNone) continue;
+        const double d = h.born == frame ? 0.0 : (h.unscaled ? unscaledDeltaTime : deltaTime);
+        const uint32_t generation = h.generation;
+        h.elapsed += d;
+        const Status st = Goto(i, h.elapsed);
+        if (!hot_[i].alive || hot_[i].generation != generation) continue;
+        if (st == Status::Completed)
+            Finish(i, true);
+        else if (st == Status::Gone)
+            Finish(i, false);
+    }
+    inPass_ = false;
+    Compact();
+}
+
+void TweenRunner::Compact() {
+    size_t out = 0;
+    for (size_t k = 0; k < live_.size(); ++k) {
+        const uint32_t i = live_[k];
+        Hot& h = hot_[i];
+        if (h.alive && h.parent == kNone) {
+            live_[out++] = i;
+            continue;
+        }
+        h.inLive = false;
+        if (!h.alive) freeLater_.push_back(i);
+    }
+    live_.resize(out);
+    for (uint32_t i : freeLater_) {
+        cold_[i] = Cold{};
+        free_.push_back(i);
+    }
+    freeLater_.clear();
+}
+
+// --- sequences ---------------------------------------------------------
+
+bool TweenRunner::Adopt(uint32_t seq, uint32_t part, double at) {
+    if (seq == part || hot_[part].parent != kNone) return false;
+    for (uint32_t p = hot_[seq].parent; p != kNone; p = hot_[p].parent)
+        if (p == part) return false;
+    Hot& h = hot_[part];
+    // It leaves its own playback: back to where it began, from time 0.
+    if (h.started) {
+        Rewind(part);
+        hot_[part].loopIndex = 0;
+    }
+    Hot& c = hot_[part];
+    c.parent = seq;
+    c.elapsed = 0.0;
+    c.paused = false;
+    if (c.loops < 0) c.loops = 1;  // an endless part would never let the sequence end
+    const double end = at + FullDuration(c);
+    auto& parts = cold_[seq].parts;
+    Part entry{part, c.generation, at, PartState::Waiting};
+    // Kept in the order of their start; equal starts in the order given.
+    auto pos = std::upper_bound(parts.begin(), parts.end(), at, [](double t, const Part& p) { return t < p.start; });
+    parts.insert(pos, entry);
+    hot_[seq].duration = std::max(hot_[seq].duration, end);
+    return true;
+}
+
+// --- making tweens -----------------------------------------------------
+
+TweenHandle TweenRunner::Move(Transform* t, glm::vec3 to, double duration, uint8_t axes) {
+    auto h = Make(Kind::Position, t, duration);
+    hot_[h.index_].to = glm::vec4(to, 0);
+    hot_[h.index_].axes = axes;
+    return h;
+}
+
+TweenHandle TweenRunner::LocalMove(Transform* t, glm::vec3 to, double duration, uint8_t axes) {
+    auto h = Make(Kind::LocalPosition, t, duration);
+    hot_[h.index_].to = glm::vec4(to, 0);
+    hot_[h.index_].axes = axes;
+    return h;
+}
+
+TweenHandle TweenRunner::Rotate(Transform* t, glm::vec3 eulerDegrees, double duration, RotateMode mode) {
+    auto h = Make(Kind::Rotation, t, duration);
+    Hot& s = hot_[h.index_];
+    s.mode = mode;
+    s.to = mode == RotateMode::Fast ? FromQuat(FromEuler(eulerDegrees)) : glm::vec4(eulerDegrees, 0);
+    return h;
+}
+
+TweenHandle TweenRunner::LocalRotate(Transform* t, glm::vec3 eulerDegrees, double duration, RotateMode mode) {
+    auto h = Rotate(t, eulerDegrees, duration, mode);
+    hot_[h.index_].kind = Kind::LocalRotation;
+    return h;
+}
+
+TweenHandle TweenRunner::Scale(Transform* t, glm::vec3 to, double duration) {
+    auto h = Make(Kind::LocalScale, t, duration);
+    hot_[h.index_].to = glm::vec4(to, 0);
+    return h;
+}
+
+TweenHandle TweenRunner::AnchorPos(RectTransform* t, glm::vec2 to, double duration, bool snapping, uint8_t axes) {
+    auto h = Make(Kind::Anchored, t, duration);
+    Hot& s = hot_[h.index_];
+    s.to = glm::vec4(to, 0, 0);
+    s.snapping = snapping;
+    s.axes = axes & kAxesXY;
+    return h;
+}
+
+TweenHandle TweenRunner::Fade(CanvasGroup* group, float to, double duration) {
+    auto h = Make(Kind::Alpha, group, duration);
+    hot_[h.index_].to.x = to;
+    return h;
+}
+
+TweenHandle TweenRunner::ScrollbarValue(Scrollbar* bar, float to, double duration) {
+    auto h = Make(Kind::ScrollValue, bar, duration);
+    hot_[h.index_].to.x = to;
+    return h;
+}
+
+TweenHandle TweenRunner::TypeText(Text* text, std::string value, double duration, bool richText) {
+    auto h = Make(Kind::Text, text, duration);
+    hot_[h.index_].ease = Ease::Linear;
+    cold_[h.index_].typed = TypedText(std::move(value), richText);
+    return h;
+}
+
+TweenHandle TweenRunner::Shake(Transform* t, double duration, glm::vec3 strength, int vibrato, float randomness,
+                               bool snapping, bool fadeOut) {
+    auto h = Make(Kind::Shake, t, duration);
+    hot_[h.index_].snapping = snapping;
+    const double d = hot_[h.index_].duration;
+    const int count = std::max(2, static_cast<int>(std::lround(std::max(0, vibrato) * d)));
+    randomness = std::clamp(std::isfinite(randomness) ? randomness : 0.0f, 0.0f, 180.0f);
+    auto& points = cold_[h.index_].shake;
+    points.resize(static_cast<size_t>(count));
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    glm::vec3 dir;
+    do dir = glm::vec3(unit(random_), unit(random_), unit(random_));
+    while (glm::dot(dir, dir) < 1e-4f || glm::dot(dir, dir) > 1.0f);
+    dir = glm::normalize(dir);
+    for (int k = 0; k < count - 1; ++k) {
+        const float fade = fadeOut ? static_cast<float>(count - 1 - k) / static_cast<float>(count - 1) : 1.0f;
+        // Strength multiplies per axis, so an axis of strength 0 never moves.
+        points[static_cast<size_t>(k)] = dir * strength * fade;
+        dir = NextShakeDirection(dir, randomness, random_);
+    }
+    points.back() = glm::vec3(0.0f);  // ends where it began
+    return h;
+}
+
+TweenHandle TweenRunner::Float(std::function<float()> get, std::function<void(float)> set, float to,
+                               double duration, GameObject* target) {
+    auto h = Make(Kind::Number, target ? target->transform() : nullptr, duration);
+    hot_[h.index_].to.x = to;
+    cold_[h.index_].get = std::move(get);
+    cold_[h.index_].set = std::move(set);
+    return h;
+}
+
+TweenHandle TweenRunner::Sequence() {
+    auto h = Make(Kind::Sequence, nullptr, 0.0);
+    hot_[h.index_].ease = Ease::Linear;
+    return h;
+}
+
+// --- kills ---------------------------------------------------------------
+
+int TweenRunner::Kill(const GameObject* target, bool complete) {
+    if (!target) return 0;
+    int count = 0;
+    const size_t n = live_.size();  // not what completion callbacks make now
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t i = live_[k];
+        if (!hot_[i].alive || hot_[i].parent != kNone || hot_[i].owner != target) continue;
+        ++count;
+        HandleOf(i).Kill(complete);
+    }
+    return count;
+}
+
+int TweenRunner::Kill(const Component* target, bool complete) {
+    return target ? Kill(target->gameObject(), complete) : 0;
+}
+
+void TweenRunner::KillAll(bool complete) {
+    const size_t n = live_.size();
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t i = live_[k];
+        if (hot_[i].alive && hot_[i].parent == kNone) HandleOf(i).Kill(complete);
+    }
+}
+
+int TweenRunner::CountOf(const GameObject* target) const {
+    int count = 0;
+    for (uint32_t i : live_)
+        if (hot_[i].alive && hot_[i].parent == kNone && hot_[i].owner == target) ++count;
+    return count;
+}
+
+// --- handles -----------------------------------------------------------
+
+TweenRunner* TweenHandle::Live() const {
+    auto r = runner_.lock();
+    if (!r || r->Resolve(*this) == TweenRunner::kNone) return nullptr;
+    return r.get();
+}
+
+bool TweenHandle::IsActive() const { return Live() != nullptr; }
+
+bool TweenHandle::IsPlaying() const {
+    auto* r = Live();
+    if (!r) return false;
+    for (uint32_t i = index_; i != TweenRunner::kNone; i = r->hot_[i].parent)
+        if (r->hot_[i].paused) return false;
+    return true;
+}
+
+void TweenHandle::Kill(bool complete) {
+    auto* r = Live();
+    if (!r) return;
+    const uint32_t i = index_;
+    if (complete && r->hot_[i].parent == TweenRunner::kNone) {
+        auto& h = r->hot_[i];
+        const double end = h.loops < 0 ? (h.loopIndex + 1) * h.duration : r->FullDuration(h);
+        // An endless loop ends its current round.
+        if (h.loops < 0) h.loops = h.loopIndex + 1;
+        const auto st = r->Goto(i, end);
+        if (r->Resolve(*this) == TweenRunner::kNone) return;  // its parts' callbacks ended it
+        r->Finish(i, st != TweenRunner::Status::Gone);
+        return;
+    }
+    r->Finish(i, false);
+}
+
+void TweenHandle::Pause() {
+    if (auto* r = Live()) r->hot_[index_].paused = true;
+}
+
+void TweenHandle::Play() {
+    if (auto* r = Live()) r->hot_[index_].paused = false;
+}
+
+void TweenHandle::Restart() {
+    auto* r = Live();
+    if (!r || r->hot_[index_].parent != TweenRunner::kNone) return;  // a part follows its sequence
+    r->Rewind(index_);
+    auto& h = r->hot_[index_];
+    h.elapsed = 0.0;
+    h.loopIndex = 0;
+    h.paused = false;
+}
+
+TweenHandle& TweenHandle::OnComplete(std::function<void()> fn) {
+    if (auto* r = Live()) r->cold_[index_].onComplete = std::move(fn);
+    return *this;
+}
+
+TweenHandle& TweenHandle::SetEase(Ease ease) {
+    if (auto* r = Live()) r->hot_[index_].ease = ease;
+    return *this;
+}
+
+TweenHandle& TweenHandle::SetLoops(int loops) {
+    auto* r = Live();
+    if (!r) return *this;
+    auto& h = r->hot_[index_];
+    if (h.parent != TweenRunner::kNone) return *this;  // a part's length is fixed in its sequence
+    h.loops = loops < 0 ? -1 : std::max(1, loops);
+    return *this;
+}
+
+TweenHandle& TweenHandle::SetUnscaled(bool unscaled) {
+    if (auto* r = Live()) r->hot_[index_].unscaled = unscaled;
+    return *this;
+}
+
+bool TweenHandle::Append(const TweenHandle& tween) {
+    auto* r = Live();
+    if (!r || r->hot_[index_].kind != TweenRunner::Kind::Sequence) return false;
+    const uint32_t part = r->Resolve(tween);
+    if (part == TweenRunner::kNone || tween.runner_.lock().get() != r) return false;
+    return r->Adopt(index_, part, r->hot_[index_].duration);
+}
+
+bool TweenHandle::Insert(double atTime, const TweenHandle& tween) {
+    auto* r = Live();
+    if (!r || r->hot_[index_].kind != TweenRunner::Kind::Sequence) return false;
+    const uint32_t part = r->Resolve(tween);
+    if (part == TweenRunner::kNone || tween.runner_.lock().get() != r) return false;
+    // Before the start means at the start.
+    const double at = std::isfinite(atTime) ? std::max(0.0, atTime) : 0.0;
+    return r->Adopt(index_, part, at);
+}
+
+void TweenHandle::AppendInterval(double seconds) {
+    auto* r = Live();
+    if (!r || r->hot_[index_].kind != TweenRunner::Kind::Sequence) return;
+    if (std::isfinite(seconds) && seconds > 0) r->hot_[index_].duration += seconds;
+}
+
+double TweenHandle::Duration(bool includeLoops) const {
+    auto* r = Live();
+    if (!r) return 0.0;
+    const auto& h = r->hot_[index_];
+    return includeLoops ? r->FullDuration(h) : h.duration;
+}
+
+double TweenHandle::Elapsed() const {
+    auto* r = Live();
+    return r ? r->hot_[index_].elapsed : 0.0;
+}
+
+bool TweenHandle::operator==(const TweenHandle& o) const {
+    return runner_.lock() == o.runner_.lock() && index_ == o.index_ && generation_ == o.generation_;
+}
+
+}  // namespace engine
