@@ -68,7 +68,7 @@ TEST_F(GlideTest, TheLoopingWalkGoesRoundAgain) {
 
 TEST_F(GlideTest, ASequenceOfOneAndTwoSecondsLastsTwo) {
     Run(R"(
-        local g = GlideManager.Instance()
+        local g = GlideManager.Instance
         local a = GameObject.Create("a")
         local b = GameObject.Create("b")
         local one = g:DoScale(a, {x=1, y=1, z=1}, {x=2, y=2, z=2}, 1)
@@ -89,7 +89,7 @@ TEST_F(GlideTest, ASequenceOfOneAndTwoSecondsLastsTwo) {
 
 TEST_F(GlideTest, LuaHandlesKillPauseAndIgnoreCallsOnceFinished) {
     Run(R"(
-        local g = GlideManager.Instance()
+        local g = GlideManager.Instance
         obj = GameObject.Create("o")
         done = 0
         h = g:DoScale(obj, {x=1, y=1, z=1}, {x=2, y=2, z=2}, 1):OnComplete(function() done = done + 1 end)
@@ -108,7 +108,7 @@ TEST_F(GlideTest, LuaHandlesKillPauseAndIgnoreCallsOnceFinished) {
     EXPECT_EQ(Eval<int>("done"), 0);
     EXPECT_FALSE(Eval<bool>("h:IsPlaying()"));
 
-    Run("k = GlideManager.Instance():DoScale(obj, {x=1, y=1, z=1}, {x=5, y=5, z=5}, 1) k:OnComplete(function() done = 7 end) "
+    Run("k = GlideManager.Instance:DoScale(obj, {x=1, y=1, z=1}, {x=5, y=5, z=5}, 1) k:OnComplete(function() done = 7 end) "
         "k:Kill(true)");
     EXPECT_EQ(Eval<int>("done"), 7);
     EXPECT_FLOAT_EQ(world.Find("o")->transform()->localScale.x, 5.0f);
@@ -154,7 +154,7 @@ TEST_F(GlideTest, AnchoredMovesAndRotations) {
     glide.DORotate(obj, {0, 0, 720}, 1.0f, 1);
     To(3.0);
     EXPECT_NEAR(Turn(obj->transform()), 0.0f, 0.01f);
-    EXPECT_NE(RunError("GlideManager.Instance():DORotate(GameObject.Create('x'), {x=0, y=0, z=0}, 1, 7)")
+    EXPECT_NE(RunError("GlideManager.Instance:DORotate(GameObject.Create('x'), {x=0, y=0, z=0}, 1, 7)")
                   .find("rotate mode 7"),
               std::string::npos);
     EXPECT_EQ(Eval<int>("RotateMode.LocalAxisAdd"), 3);
