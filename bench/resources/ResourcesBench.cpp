@@ -10,7 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/files/Storage.h"
 #include "TempDir.h"
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 #include "host/resources/MemoryDataManager.h"
 #include "host/resources/ResourceManager.h"
 

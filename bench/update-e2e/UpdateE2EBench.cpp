@@ -36,7 +36,7 @@
 #include "host/core/ConstTable.h"
 #include "host/core/GameManager.h"
 #include "host/core/Initialize.h"
-#include "host/core/Messenger.h"
+#include "host/base/Messenger.h"
 #include "host/platform/DesktopNativePlatform.h"
 #include "host/update/AbVersion.h"
 #include "host/update/DownloadService.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/Task.h"
-#include "host/core/StageAllSceneSingleton.h"
+#include "host/base/StageAllSceneSingleton.h"
 
 class GameManager : public VeltoEngine::StageAllSceneSingleton<GameManager> {
 public:

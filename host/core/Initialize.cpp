@@ -13,9 +13,9 @@
 #include "host/core/ConstTable.h"
 #include "host/core/GameManager.h"
 #include "host/core/LoadingBase.h"
-#include "host/core/Messenger.h"
+#include "host/base/Messenger.h"
 #include "host/platform/AndroidAPI.h"
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 #include "host/platform/SdkManager.h"
 #include "host/platform/SystemSettings.h"
 #include "host/resources/ResourceManager.h"
@@ -157,7 +157,7 @@ engine::Task Initialize::SystemInitialize() {
     co_await DownloadService::Instance()->DownloadConfig();
 
     Step("crash reporter");
-    VeltoEngine::DebugInfo::Instance()->RegisterCrashReporter();
+    VeltoEngine::DebugInfo::Instance()->RegisterCrashReporter(ConstTable::DefaultUserName);
     Step("version check");
     co_await UpdateVersion();
 

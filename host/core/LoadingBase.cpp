@@ -11,7 +11,7 @@
 #include "host/core/ToolkitUiNodes.h"
 #include "host/resources/ResourceManager.h"
 #include "host/ui/UILuaBridge.h"
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 
 using VeltoEngine::BootButton;
 using VeltoEngine::BootSlider;

@@ -19,7 +19,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/input/TouchGestures.h"
-#include "host/core/StageAllSceneSingletonVisible.h"
+#include "host/base/StageAllSceneSingletonVisible.h"
 #include "host/input/TouchListener.h"
 
 class TouchDispatcher : public VeltoEngine::StageAllSceneSingletonVisible<TouchDispatcher> {

@@ -8,7 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/tween/TweenHandle.h"
-#include "host/core/StageAllSceneSingleton.h"
+#include "host/base/StageAllSceneSingleton.h"
 
 namespace engine {
 class GameObject;

@@ -17,7 +17,7 @@
 
 #include "engine/core/Task.h"
 #include "engine/http/HttpRequest.h"
-#include "host/core/StageAllSceneSingleton.h"
+#include "host/base/StageAllSceneSingleton.h"
 
 class NetWorkManager : public VeltoEngine::StageAllSceneSingleton<NetWorkManager> {
 public:

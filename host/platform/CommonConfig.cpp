@@ -1,7 +1,7 @@
 #include "host/platform/CommonConfig.h"
 
 #include "host/net/StringParser.h"
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 #include "host/resources/ResourceManager.h"
 
 using VeltoEngine::DebugInfo;

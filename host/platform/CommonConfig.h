@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/StageAllSceneSingleton.h"
+#include "host/base/StageAllSceneSingleton.h"
 #include "host/net/MiniXmlParser.h"
 
 class CommonConfig : public VeltoEngine::StageAllSceneSingleton<CommonConfig> {

@@ -1,6 +1,6 @@
 #include "host/platform/ConfigTool.h"
 
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "engine/core/Engine.h"
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 #include "host/platform/NativeMessages.h"
 
 namespace VeltoEngine {

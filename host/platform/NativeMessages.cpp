@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 namespace {

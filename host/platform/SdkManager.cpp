@@ -2,7 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "host/platform/AndroidAPI.h"
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 #include "host/platform/TalkDataManager.h"
 #include "host/resources/ResourceManager.h"
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "host/core/StageAllSceneSingleton.h"
+#include "host/base/StageAllSceneSingleton.h"
 #include "host/platform/NativeMessages.h"
 
 class SdkManager : public VeltoEngine::StageAllSceneSingleton<SdkManager>, public VeltoEngine::INativeMessageReceiver {

@@ -5,7 +5,7 @@
 #include "host/core/ConstTable.h"
 #include "host/core/ScriptCalls.h"
 #include "host/net/MiniXmlParser.h"
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 #include "host/resources/ResourceManager.h"
 
 using VeltoEngine::ConstTable;

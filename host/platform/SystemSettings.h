@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/core/Singleton.h"
+#include "host/base/Singleton.h"
 #include "host/net/MiniXmlParser.h"
 #include "host/net/StringParser.h"
 

@@ -15,7 +15,7 @@
 #include "engine/bundle/AssetBundle.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 

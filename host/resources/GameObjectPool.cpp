@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 #include "host/resources/ResourceManager.h"
 
 using VeltoEngine::DebugInfo;

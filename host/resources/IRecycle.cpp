@@ -5,7 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Renderer.h"
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 
 bool IRecycle::OnRecycle() {
     auto pool = Pool.lock();

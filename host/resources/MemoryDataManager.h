@@ -7,7 +7,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "host/core/StageAllSceneSingletonVisible.h"
+#include "host/base/StageAllSceneSingletonVisible.h"
 #include "host/resources/BaseGameObjectPoolMgr.h"
 #include "host/resources/GameObjectType.h"
 

@@ -18,7 +18,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
 #include "host/core/ConstTable.h"
-#include "host/core/Messenger.h"
+#include "host/base/Messenger.h"
 #include "host/net/HelperTool.h"
 #include "host/platform/CommonConfig.h"
 #include "host/resources/MemoryDataManager.h"

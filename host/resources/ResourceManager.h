@@ -21,7 +21,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Task.h"
 #include "host/core/GloablConfig.h"
-#include "host/core/StageAllSceneSingleton.h"
+#include "host/base/StageAllSceneSingleton.h"
 #include "host/resources/AssetBundleData.h"
 #include "host/resources/GameObjectType.h"
 #include "host/resources/LoadingProfiler.h"

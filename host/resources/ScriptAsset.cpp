@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 
 using VeltoEngine::DebugInfo;
 using VeltoEngine::LogLevel;

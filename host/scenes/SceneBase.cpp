@@ -2,9 +2,9 @@
 
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
-#include "host/core/TypeName.h"
+#include "host/base/TypeName.h"
 #include "host/input/TouchDispatcher.h"
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 #include "host/scenes/SceneLuaBridge.h"
 #include "host/script/LuaHost.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/World.h"
 #include "host/core/Initialize.h"
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 #include "host/scenes/MainScene.h"
 #include "host/scenes/ScenesManager.h"
 

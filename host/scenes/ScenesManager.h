@@ -13,7 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
 #include "engine/core/World.h"
-#include "host/core/StageAllSceneSingleton.h"
+#include "host/base/StageAllSceneSingleton.h"
 #include "host/scenes/SceneBase.h"
 #include "host/scenes/SceneLoadOperation.h"
 

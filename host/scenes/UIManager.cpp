@@ -1,7 +1,7 @@
 #include "host/scenes/UIManager.h"
 
 #include "host/net/MiniXmlParser.h"
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 #include "host/resources/ResourceManager.h"
 
 using VeltoEngine::DebugInfo;

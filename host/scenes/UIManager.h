@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/core/StageAllSceneSingletonVisible.h"
+#include "host/base/StageAllSceneSingletonVisible.h"
 
 class ImageNode {
 public:

@@ -14,7 +14,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Task.h"
-#include "host/core/Singleton.h"
+#include "host/base/Singleton.h"
 #include "host/net/StringParser.h"
 #include "host/script/lua/Lua.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/core/StageAllSceneSingleton.h"
+#include "host/base/StageAllSceneSingleton.h"
 #include "host/script/ScriptArg.h"
 
 struct lua_State;

@@ -1,6 +1,6 @@
 #pragma once
 // The scheduler and countdown timers.
 // Waits on the scheduler; filled by its own subsystem.
-#include "host/core/StageAllSceneSingleton.h"
+#include "host/base/StageAllSceneSingleton.h"
 
 class SchedulerManager : public VeltoEngine::StageAllSceneSingleton<SchedulerManager> {};

@@ -1,6 +1,6 @@
 #pragma once
 // On-screen notices.
 // Waits on the notices; filled by their own subsystem.
-#include "host/core/StageAllSceneSingleton.h"
+#include "host/base/StageAllSceneSingleton.h"
 
 class NoticeManager : public VeltoEngine::StageAllSceneSingleton<NoticeManager> {};

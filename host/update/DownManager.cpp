@@ -6,7 +6,7 @@
 #include "engine/files/Files.h"
 #include "engine/files/SafePath.h"
 #include "engine/http/HttpUrl.h"
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 #include "host/resources/ResourceManager.h"
 #include "host/update/DownlaodFile.h"
 #include "host/update/UpdateSettings.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/core/Task.h"
-#include "host/core/StageAllSceneSingleton.h"
+#include "host/base/StageAllSceneSingleton.h"
 
 class DownManager : public VeltoEngine::StageAllSceneSingleton<DownManager> {
 public:

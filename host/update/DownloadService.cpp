@@ -16,7 +16,7 @@
 #include "host/core/ConstTable.h"
 #include "host/core/Initialize.h"
 #include "host/net/LZMAUtility.h"
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 #include "host/resources/ResourceManager.h"
 #include "host/update/ContentUnpacker.h"
 #include "host/update/DownloadPool.h"

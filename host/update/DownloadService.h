@@ -21,7 +21,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/Task.h"
-#include "host/core/StageAllSceneSingleton.h"
+#include "host/base/StageAllSceneSingleton.h"
 #include "host/update/AbVersion.h"
 
 class Initialize;

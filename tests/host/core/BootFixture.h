@@ -10,7 +10,7 @@
 #include "engine/files/TestStorage.h"
 #include "host/core/ConstTable.h"
 #include "host/core/Initialize.h"
-#include "host/core/Messenger.h"
+#include "host/base/Messenger.h"
 #include "host/platform/DesktopNativePlatform.h"
 #include "host/platform/SystemSettings.h"
 

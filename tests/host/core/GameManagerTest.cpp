@@ -5,7 +5,7 @@
 #include "BootFixture.h"
 #include "engine/files/Files.h"
 #include "engine/http/Http.h"
-#include "host/core/Messenger.h"
+#include "host/base/Messenger.h"
 #include "host/core/ScriptCalls.h"
 #include "host/platform/SdkManager.h"
 #include "host/update/DownloadService.h"

@@ -14,7 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/files/TestStorage.h"
 #include "host/core/ConstTable.h"
-#include "host/core/Messenger.h"
+#include "host/base/Messenger.h"
 #include "host/resources/MemoryDataManager.h"
 #include "host/resources/ResourceManager.h"
 #include "host/scenes/UIManager.h"

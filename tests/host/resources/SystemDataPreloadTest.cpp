@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ResourcesFixture.h"
-#include "host/core/Callback.h"
+#include "host/base/Callback.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "ManifestBytes.h"
 #include "UpdateBootFixture.h"
 #include "engine/files/Files.h"
-#include "host/core/Messenger.h"
+#include "host/base/Messenger.h"
 #include "host/platform/DesktopNativePlatform.h"
 #include "host/update/ContentUnpacker.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "GlueFixture.h"
+#include "host/base/DebugInfo.h"
 #include "host/net/NetWorkManager.h"
-#include "host/platform/DebugInfo.h"
 #include "host/resources/MemoryDataManager.h"
 #include "host/update/DownloadService.h"
 

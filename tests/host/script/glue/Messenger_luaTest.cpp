@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "GlueFixture.h"
-#include "host/core/Messenger.h"
+#include "host/base/Messenger.h"
 
 using VeltoEngine::Messenger;
 

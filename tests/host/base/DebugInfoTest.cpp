@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "host/core/BootFixture.h"
-#include "host/platform/CrashReporter.h"
-#include "host/platform/DebugInfo.h"
+#include "engine/core/EngineFixture.h"
+#include "engine/core/Log.h"
+#include "host/base/CrashReporter.h"
+#include "host/base/DebugInfo.h"
 
 using VeltoEngine::DebugInfo;
 using VeltoEngine::LogLevel;
 
 namespace {
-struct DebugInfoTest : ::testing::Test, velto_test::BootFixture {
+struct DebugInfoTest : ::testing::Test, velto_test::EngineFixture {
+    engine::ScopedLogCapture log;
     ~DebugInfoTest() override { DebugInfo::SetLogLevel(LogLevel::Normal); }
 };
 }  // namespace
@@ -28,12 +30,11 @@ TEST_F(DebugInfoTest, LevelsBelowTheCurrentOneAreDropped) {
 TEST_F(DebugInfoTest, CrashReporterIsAttachedOnceAndGetsTheUserName) {
     auto* d = DebugInfo::Create();
     EXPECT_EQ(d->gameObject()->name(), "VeltoEngine.DebugInfo");
-    d->RegisterCrashReporter();
+    d->RegisterCrashReporter("");
     auto* reporter = d->gameObject()->GetComponent<CrashReporter>();
     ASSERT_NE(reporter, nullptr);
     EXPECT_EQ(reporter->userId(), "");
-    VeltoEngine::ConstTable::DefaultUserName = "player-7";
-    d->RegisterCrashReporter();
+    d->RegisterCrashReporter("player-7");
     EXPECT_EQ(d->gameObject()->GetComponents<CrashReporter>().size(), 1u);
     EXPECT_EQ(reporter->userId(), "player-7");
 }

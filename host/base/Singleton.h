@@ -3,7 +3,7 @@
 // class, made by Create, dropped by Terminate.
 #include <memory>
 
-#include "host/core/IManagerBase.h"
+#include "host/base/IManagerBase.h"
 
 namespace VeltoEngine {
 

@@ -1,4 +1,4 @@
-#include "host/core/TypeName.h"
+#include "host/base/TypeName.h"
 
 #include <cxxabi.h>
 

@@ -1,9 +1,8 @@
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "host/core/ConstTable.h"
-#include "host/platform/CrashReporter.h"
+#include "host/base/CrashReporter.h"
 
 namespace VeltoEngine {
 
@@ -18,13 +17,13 @@ void DebugInfo::Log(const std::string& text, LogLevel level) {
     }
 }
 
-void DebugInfo::RegisterCrashReporter() {
+void DebugInfo::RegisterCrashReporter(const std::string& userId) {
     auto* reporter = gameObject()->GetComponent<CrashReporter>();
     if (!reporter) {
         reporter = gameObject()->AddComponent<CrashReporter>();
         Log("crash reporter attached (desktop: reports stay in the log)", LogLevel::Normal);
     }
-    if (!ConstTable::DefaultUserName.empty()) reporter->SetUserId(ConstTable::DefaultUserName);
+    if (!userId.empty()) reporter->SetUserId(userId);
 }
 
 }  // namespace VeltoEngine

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/EngineFixture.h"
-#include "host/core/Singleton.h"
-#include "host/core/StageAllSceneSingleton.h"
-#include "host/core/StageAllSceneSingletonVisible.h"
-#include "host/core/StageSingleton.h"
+#include "host/base/Singleton.h"
+#include "host/base/StageAllSceneSingleton.h"
+#include "host/base/StageAllSceneSingletonVisible.h"
+#include "host/base/StageSingleton.h"
 
 struct Counts {
     int init = 0, terminate = 0, quit = 0;

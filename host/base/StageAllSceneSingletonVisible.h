@@ -1,6 +1,6 @@
 #pragma once
 // An all-scene manager whose scene object is visible in scene listings.
-#include "host/core/StageAllSceneSingleton.h"
+#include "host/base/StageAllSceneSingleton.h"
 
 namespace VeltoEngine {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/core/StageAllSceneSingletonVisible.h"
+#include "host/base/StageAllSceneSingletonVisible.h"
 
 namespace VeltoEngine {
 
@@ -18,8 +18,9 @@ public:
     static void SetLogLevel(LogLevel level) { CurrentLogLevel = level; }
 
     // Adds the crash reporter to this object when it has none, and hands it
-    // ConstTable::DefaultUserName as the user id when that is set.
-    void RegisterCrashReporter();
+    // the user id when that is not empty (the boot passes
+    // ConstTable::DefaultUserName; the base sees no constant table).
+    void RegisterCrashReporter(const std::string& userId);
 };
 
 }  // namespace VeltoEngine

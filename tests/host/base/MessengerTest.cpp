@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/Messenger.h"
+#include "host/base/Messenger.h"
 
 using VeltoEngine::Callback;
 using VeltoEngine::Messenger;

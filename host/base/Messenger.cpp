@@ -1,4 +1,4 @@
-#include "host/core/Messenger.h"
+#include "host/base/Messenger.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/core/Messenger.h"
+#include "host/base/Messenger.h"
 #include "host/script/LuaGlue.h"
 #include "host/script/LuaRegistry.h"
 

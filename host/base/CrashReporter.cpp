@@ -1,6 +1,6 @@
-#include "host/platform/CrashReporter.h"
+#include "host/base/CrashReporter.h"
 
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 
 void CrashReporter::SetUserId(const std::string& id) {
     userId_ = id;

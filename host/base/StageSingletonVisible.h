@@ -2,7 +2,7 @@
 // A scene-bound manager meant to be seen in scene listings; it behaves as
 // StageSingleton does (visible, not kept across loads, terminated with its
 // object).
-#include "host/core/StageSingleton.h"
+#include "host/base/StageSingleton.h"
 
 namespace VeltoEngine {
 

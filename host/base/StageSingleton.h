@@ -1,7 +1,7 @@
 #pragma once
 // A manager that lives with its scene: visible, not kept across scene
 // loads, and terminated when its object is destroyed.
-#include "host/core/StageAllSceneSingleton.h"
+#include "host/base/StageAllSceneSingleton.h"
 
 namespace VeltoEngine {
 

@@ -1,4 +1,4 @@
-#include "host/platform/DebugInfo.h"
+#include "host/base/DebugInfo.h"
 #include "host/script/LuaGlue.h"
 #include "host/script/LuaRegistry.h"
 

@@ -9,8 +9,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "host/core/Callback.h"
-#include "host/core/TypeName.h"
+#include "host/base/Callback.h"
+#include "host/base/TypeName.h"
 
 namespace VeltoEngine {
 

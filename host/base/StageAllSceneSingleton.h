@@ -6,8 +6,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "host/core/IManagerBase.h"
-#include "host/core/TypeName.h"
+#include "host/base/IManagerBase.h"
+#include "host/base/TypeName.h"
 
 namespace VeltoEngine {
 
