@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/files/Storage.h"
@@ -52,6 +53,7 @@ App::~App() {
     player_.reset();
     Initialize::SetPresenter(nullptr);
     presenter_.reset();
+    audio_.reset();
     platform_.reset();
     engine_.reset();
     engine::Storage::Reset();
@@ -144,6 +146,17 @@ bool App::Run(std::string& error) {
         error = e.what();
         return false;
     }
+    // Headless, the clock steps a fixed frame and the mix is pulled on it:
+    // nothing depends on how fast the machine ran.
+    if (!options_.window) engine_->SetFrameStep(1.0 / kTargetFps);
+    audio_ = std::make_unique<engine::audio::AudioSystem>(
+        *engine_, engine::audio::AudioOptions{
+                      .backend = options_.window ? engine::audio::Backend::Device : engine::audio::Backend::Null,
+                      .capturePath = options_.audioOut});
+    if (!options_.audioOut.empty() && !audio_->capturing()) {
+        error = "cannot write the mix to " + options_.audioOut;
+        return false;
+    }
     if (script) player_ = std::make_unique<engine::TouchScriptPlayer>(*engine_, std::move(*script));
     AttachUi();
     if (!Boot(error)) return false;
@@ -182,6 +195,15 @@ bool App::Run(std::string& error) {
         }
     }
     engine_->Shutdown();
+    if (audio_) {
+        std::string why;
+        if (!audio_->FinishCapture(&why)) {
+            if (ok) error = "audio out: " + why;
+            ok = false;
+        } else if (!options_.audioOut.empty()) {
+            engine::LogInfo("mix written to " + options_.audioOut);
+        }
+    }
     return ok;
 }
 

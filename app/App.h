@@ -13,6 +13,10 @@ class Platform;
 class TouchScriptPlayer;
 }  // namespace engine
 
+namespace engine::audio {
+class AudioSystem;
+}
+
 namespace VeltoEngine {
 class TerminalDialogPresenter;
 }  // namespace VeltoEngine
@@ -44,6 +48,7 @@ private:
     RunOptions options_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Platform> platform_;
+    std::unique_ptr<engine::audio::AudioSystem> audio_;
     std::unique_ptr<engine::TouchScriptPlayer> player_;
     std::shared_ptr<engine::RenderDevice> device_;
     std::shared_ptr<VeltoEngine::TerminalDialogPresenter> presenter_;

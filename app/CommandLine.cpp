@@ -57,7 +57,7 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
         "seconds", "", cxxopts::value<std::string>())("snapshot", "", cxxopts::value<std::string>())(
         "input", "", cxxopts::value<std::string>())("window", "")(
         "download-jobs", "", cxxopts::value<std::string>())("ca-file", "", cxxopts::value<std::string>())(
-        "allow-http", "")("loose-scripts", "");
+        "allow-http", "")("loose-scripts", "")("audio-out", "", cxxopts::value<std::string>());
     auto parsed = ParseWith(o, args, cl);
     if (!parsed) return;
     const auto& r = *parsed;
@@ -75,6 +75,7 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
     const std::string frames = Single(r, "frames", err), seconds = Single(r, "seconds", err);
     const std::string jobs = Single(r, "download-jobs", err);
     run.caFile = Single(r, "ca-file", err);
+    run.audioOut = Single(r, "audio-out", err);
     run.allowHttp = r.count("allow-http") > 0;
     run.looseScripts = r.count("loose-scripts") > 0;
     run.yes = r.count("yes") > 0;
@@ -93,6 +94,7 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
     else if (r.count("snapshot") && run.snapshot.empty()) err = "--snapshot needs a file name";
     else if (r.count("input") && run.input.empty()) err = "--input needs a file name";
     else if (r.count("ca-file") && run.caFile.empty()) err = "--ca-file needs a file name";
+    else if (r.count("audio-out") && run.audioOut.empty()) err = "--audio-out needs a file name";
     else if (r.count("download-jobs")) {
         uint64_t n = 0;
         if (!WholeNumber(jobs, n) || n < 1 || n > 16)
@@ -134,11 +136,13 @@ usage:
   velto run --package FILE --data DIR [--server URL] [--yes]
             [--frames N | --seconds S] [--snapshot PNG] [--input FILE] [--window]
             [--download-jobs N] [--ca-file PEM] [--allow-http] [--loose-scripts]
+            [--audio-out WAV]
   velto serve DIR [--port N]
   velto --help
 
 velto run: boots the game in the application package and runs its frame loop
-(headless unless --window).
+(headless unless --window; a headless run steps its clock by 1/60 s a
+frame, so the same run gives the same frames and sound).
   --package FILE   the application package (a zip archive holding assets/)
   --data DIR       the writable data folder (made when missing)
   --server URL     resource server base URL, in place of the built-in one
@@ -154,6 +158,7 @@ velto run: boots the game in the application package and runs its frame loop
                    (content is then not protected in transit)
   --loose-scripts  let Lua scripts in DIR/Android/Lua/ override the packaged
                    ones (for script development: no manifest covers them)
+  --audio-out WAV  write the final mix (44100 Hz, 16-bit stereo) to WAV
 
 velto serve: serves the files under DIR over HTTP on 127.0.0.1, with byte
 ranges, prints the URL and serves until stopped (Ctrl-C).

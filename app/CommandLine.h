@@ -4,6 +4,7 @@
 //   velto run --package FILE --data DIR [--server URL] [--yes]
 //             [--frames N | --seconds S] [--snapshot PNG] [--input FILE] [--window]
 //             [--download-jobs N] [--ca-file PEM] [--allow-http] [--loose-scripts]
+//             [--audio-out WAV]
 //   velto serve DIR [--port N]
 //   velto --help
 #include <cstdint>
@@ -26,6 +27,7 @@ struct RunOptions {
     bool allowHttp = false;     // plain http to a resource server that is not on this machine
     std::string caFile;         // CA bundle (PEM) for a self-hosted https resource server
     bool looseScripts = false;  // scripts in the data folder's Lua folder override the packaged ones
+    std::string audioOut;       // the final mix written as a WAV file; empty: none
 };
 
 struct ServeOptions {

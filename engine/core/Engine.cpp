@@ -67,7 +67,7 @@ void Engine::StepFrame(double dt) {
 
 void Engine::Frame() {
     const double now = clock_->Now();
-    const double real = std::max(0.0, now - lastClock_);
+    const double real = frameStep_ > 0 ? frameStep_ : std::max(0.0, now - lastClock_);
     lastClock_ = now;
     auto& t = time_;
     t.unscaledDeltaTime = real;

@@ -80,6 +80,12 @@ public:
     int AddHook(Phase phase, std::function<void()> fn);
     void RemoveHook(int id);
 
+    // Headless runs: every frame advances the clocks by exactly `seconds`
+    // (0: by the time the clock read), so a run of N frames sees the same
+    // times, the same mixed sound and the same video frames each time.
+    void SetFrameStep(double seconds) { frameStep_ = seconds > 0 ? seconds : 0.0; }
+    double frameStep() const { return frameStep_; }
+
     void SetFocus(bool hasFocus);
     void SetPaused(bool paused);
     void Quit() { quitRequested_ = true; }
@@ -100,6 +106,7 @@ private:
     double lastClock_ = 0.0;
     double startClock_ = 0.0;
     double fixedAccumulator_ = 0.0;
+    double frameStep_ = 0.0;
     bool quitRequested_ = false;
     bool shutDown_ = false;
     struct Hook { int id; Phase phase; std::function<void()> fn; bool removed = false; };

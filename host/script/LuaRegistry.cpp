@@ -53,5 +53,6 @@ void RegisterLuaClasses(lua_State* L) {
     RegisterScenesManagerLua(L);
     RegisterUILuaBridgeLua(L);
     RegisterGlideManagerLua(L);
+    RegisterSoundManagerLua(L);
     RegisterPendingManagersLua(L);
 }

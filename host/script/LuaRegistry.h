@@ -31,4 +31,5 @@ void RegisterLuaHostLua(lua_State* L);            // host/script: LuaHost, LuaBr
 void RegisterScenesManagerLua(lua_State* L);      // host/scenes: SceneID, SceneBase, MainScene, SceneLuaBridge
 void RegisterUILuaBridgeLua(lua_State* L);        // host/ui
 void RegisterGlideManagerLua(lua_State* L);       // host/media: GlideManager, TweenHandle, RotateMode, Ease
+void RegisterSoundManagerLua(lua_State* L);       // host/media: SoundManager, AudioSource, AudioClip
 void RegisterPendingManagersLua(lua_State* L);    // host/script: managers with no glue of their own yet

@@ -57,6 +57,11 @@ TEST(CommandLine, LooseScriptsAreOffUnlessAsked) {
     EXPECT_TRUE(ParseCommandLine(Split("run --package p.zip --data d --loose-scripts")).run.looseScripts);
 }
 
+TEST(CommandLine, AudioOutNamesTheWavFile) {
+    EXPECT_EQ(ParseCommandLine(Split("run --package p.zip --data d --audio-out mix.wav")).run.audioOut, "mix.wav");
+    EXPECT_EQ(ParseCommandLine(Split("run --package p.zip --data d")).run.audioOut, "");
+}
+
 TEST(CommandLine, GoodServeAndHelpLines) {
     auto cl = ParseCommandLine(Split("serve tree --port 8080"));
     ASSERT_TRUE(cl.ok()) << cl.error;
@@ -99,6 +104,7 @@ TEST(CommandLine, BadLinesSayWhyInOneLine) {
         {"run --package p.zip --data d --frames", "frames"},
         {"run --package p.zip --data d --download-jobs 0", "bad --download-jobs '0'"},
         {"run --package p.zip --data d --download-jobs 17", "bad --download-jobs '17'"},
+        {"run --package p.zip --data d --audio-out=", "--audio-out needs a file name"},
         {"serve", "serve needs a folder"},
         {"serve a b", "unexpected argument 'b'"},
         {"serve a --port 65536", "bad --port '65536'"},
