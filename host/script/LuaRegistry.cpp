@@ -54,5 +54,6 @@ void RegisterLuaClasses(lua_State* L) {
     RegisterUILuaBridgeLua(L);
     RegisterGlideManagerLua(L);
     RegisterSoundManagerLua(L);
+    RegisterVideoManagerLua(L);
     RegisterPendingManagersLua(L);
 }

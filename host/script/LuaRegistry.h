@@ -32,4 +32,5 @@ void RegisterScenesManagerLua(lua_State* L);      // host/scenes: SceneID, Scene
 void RegisterUILuaBridgeLua(lua_State* L);        // host/ui
 void RegisterGlideManagerLua(lua_State* L);       // host/media: GlideManager, TweenHandle, RotateMode, Ease
 void RegisterSoundManagerLua(lua_State* L);       // host/media: SoundManager, AudioSource, AudioClip
+void RegisterVideoManagerLua(lua_State* L);       // host/media: VideoManager, MediaPlayer
 void RegisterPendingManagersLua(lua_State* L);    // host/script: managers with no glue of their own yet

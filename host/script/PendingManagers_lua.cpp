@@ -1,7 +1,6 @@
 // Managers whose subsystems publish no operations yet: scripts reach them
 // by their Instance (and the "g_" globals) until their own glue replaces
 // these lines.
-#include "host/media/VideoManager.h"
 #include "host/script/LuaGlue.h"
 #include "host/script/LuaRegistry.h"
 #include "host/script/SchedulerManager.h"
@@ -9,6 +8,5 @@
 
 void RegisterPendingManagersLua(lua_State* L) {
     lua::glue::Manager<NoticeManager>(L, "NoticeManager");
-    lua::glue::Manager<VideoManager>(L, "VideoManager");
     lua::glue::Manager<SchedulerManager>(L, "SchedulerManager");
 }

@@ -1,0 +1,151 @@
+#include "engine/video/IndexedVideo.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace engine::video {
+namespace {
+
+constexpr int kCols = 8, kRows = 2;
+
+std::string AvError(int code) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buf, sizeof buf);
+    return buf;
+}
+
+bool Fail(std::string* error, std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+}
+
+}  // namespace
+
+std::vector<uint8_t> IndexedFramePixels(int width, int height, int64_t index) {
+    std::vector<uint8_t> px(size_t(width) * size_t(height) * 4);
+    const int band = height / 2;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &px[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            if (y < band) {
+                const int bit = (y * kRows / band) * kCols + x * kCols / width;
+                const uint8_t v = (index >> bit) & 1 ? 255 : 0;
+                p[0] = p[1] = p[2] = v;
+            } else {
+                p[0] = uint8_t(index * 7);
+                p[1] = uint8_t(x * 255 / std::max(1, width - 1));
+                p[2] = uint8_t(255 - index * 3);
+            }
+            p[3] = 255;
+        }
+    return px;
+}
+
+int64_t ReadFrameIndex(const uint8_t* rgba, int width, int height, int stride) {
+    const int band = height / 2;
+    int64_t index = 0;
+    for (int bit = 0; bit < kCols * kRows; ++bit) {
+        const int cx = (bit % kCols) * width / kCols + width / (2 * kCols);
+        const int cy = (bit / kCols) * band / kRows + band / (2 * kRows);
+        const uint8_t* p = rgba + size_t(cy) * size_t(stride) + size_t(cx) * 4;
+        const int lum = (p[0] + p[1] + p[2]) / 3;
+        if (lum > 170) index |= int64_t(1) << bit;
+        else if (lum > 85) return -1;
+    }
+    return index;
+}
+
+bool WriteIndexedVideo(const std::string& path, const IndexedVideoSpec& spec, std::string* error) {
+    if (spec.width < 16 || spec.height < 16 || spec.width % 2 || spec.height % 2 || spec.fps < 1 || spec.frames < 1)
+        return Fail(error, "bad video size, rate or length");
+    const AVCodec* codec = avcodec_find_encoder_by_name(spec.codec.c_str());
+    if (!codec) return Fail(error, "no encoder " + spec.codec);
+    const std::string temp = path + ".part" + std::to_string(::getpid());
+    AVFormatContext* oc = nullptr;
+    int rc = avformat_alloc_output_context2(&oc, nullptr, nullptr, path.c_str());
+    if (rc < 0 || !oc) return Fail(error, "no container for " + path + ": " + AvError(rc));
+    AVCodecContext* cc = avcodec_alloc_context3(codec);
+    AVStream* st = avformat_new_stream(oc, nullptr);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* pkt = av_packet_alloc();
+    SwsContext* sws = nullptr;
+    std::string why;
+    auto drain = [&]() -> bool {
+        for (;;) {
+            const int r = avcodec_receive_packet(cc, pkt);
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+            if (r < 0) return why = AvError(r), false;
+            if (pkt->duration <= 0) pkt->duration = 1;  // one frame: the container's length counts the last one
+            av_packet_rescale_ts(pkt, cc->time_base, st->time_base);
+            pkt->stream_index = st->index;
+            if (av_interleaved_write_frame(oc, pkt) < 0) return why = "write failed", false;
+        }
+    };
+    bool ok = false;
+    do {
+        cc->width = spec.width;
+        cc->height = spec.height;
+        cc->time_base = {1, spec.fps};
+        cc->framerate = {spec.fps, 1};
+        cc->pix_fmt = AV_PIX_FMT_YUV420P;
+        cc->gop_size = spec.fps;
+        cc->max_b_frames = 0;
+        cc->thread_count = 1;
+        // Near-lossless: the index cells must survive.
+        if (spec.codec == "libx264") {
+            av_opt_set(cc->priv_data, "preset", "veryfast", 0);
+            av_opt_set(cc->priv_data, "crf", "12", 0);
+        } else {
+            cc->flags |= AV_CODEC_FLAG_QSCALE;
+            cc->global_quality = FF_QP2LAMBDA * 2;
+        }
+        if (oc->oformat->flags & AVFMT_GLOBALHEADER) cc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if ((rc = avcodec_open2(cc, codec, nullptr)) < 0) { why = "cannot start " + spec.codec + ": " + AvError(rc); break; }
+        avcodec_parameters_from_context(st->codecpar, cc);
+        st->time_base = cc->time_base;
+        if ((rc = avio_open(&oc->pb, temp.c_str(), AVIO_FLAG_WRITE)) < 0) { why = "cannot write " + temp + ": " + AvError(rc); break; }
+        if ((rc = avformat_write_header(oc, nullptr)) < 0) { why = AvError(rc); break; }
+        frame->format = cc->pix_fmt;
+        frame->width = cc->width;
+        frame->height = cc->height;
+        if (av_frame_get_buffer(frame, 0) < 0) { why = "out of memory"; break; }
+        sws = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGBA, spec.width, spec.height, AV_PIX_FMT_YUV420P,
+                             SWS_BILINEAR, nullptr, nullptr, nullptr);
+        bool good = sws != nullptr;
+        for (int i = 0; good && i < spec.frames; ++i) {
+            const auto px = IndexedFramePixels(spec.width, spec.height, i);
+            const uint8_t* src[4] = {px.data(), nullptr, nullptr, nullptr};
+            const int srcStride[4] = {spec.width * 4, 0, 0, 0};
+            av_frame_make_writable(frame);
+            sws_scale(sws, src, srcStride, 0, spec.height, frame->data, frame->linesize);
+            frame->pts = i;
+            good = avcodec_send_frame(cc, frame) >= 0 && drain();
+        }
+        if (!good) { if (why.empty()) why = "encoding failed"; break; }
+        avcodec_send_frame(cc, nullptr);
+        if (!drain()) break;
+        if (av_write_trailer(oc) < 0) { why = "cannot finish the file"; break; }
+        ok = true;
+    } while (false);
+    sws_freeContext(sws);
+    av_packet_free(&pkt);
+    av_frame_free(&frame);
+    avcodec_free_context(&cc);
+    if (oc->pb) avio_closep(&oc->pb);
+    avformat_free_context(oc);
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, why = "cannot rename into " + path;
+    if (!ok) {
+        std::remove(temp.c_str());
+        return Fail(error, path + ": " + why);
+    }
+    return true;
+}
+
+}  // namespace engine::video
