@@ -20,6 +20,7 @@
 
 #include "engine/bundle/Asset.h"
 #include "engine/bundle/JsonGlm.h"
+#include "engine/bundle/TemplateRef.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -34,6 +35,12 @@ public:
         // False (with a reason) when the value does not fit the field.
         std::function<bool(Component&, const Json&, std::string*)> set;
         std::function<void(const Component&, Component&)> copy;
+        // Reference fields (TemplateRef.h) only: bound once every object of
+        // the template exists, pointed into the copy after a live object is
+        // copied, and written as paths from the root being captured.
+        std::function<bool(Component&, const Json&, const RefScope&, std::string*)> bind;
+        std::function<void(const Component& from, Component& to, const RefMap&)> remap;
+        std::function<Json(const Component&, const GameObject* root)> capture;
     };
     struct TypeInfo {
         std::string name;
@@ -86,6 +93,35 @@ public:
             type_->fields.push_back(std::move(f));
             return *this;
         }
+        // A field naming objects, components, assets or calls (TemplateRef.h):
+        // Ref<GameObject>, Ref<a transform or component type>,
+        // std::shared_ptr<an asset type>, MethodCall, or a std::vector of one.
+        template <class M, class B>
+        Builder& Reference(std::string name, M B::*member) {
+            static_assert(std::is_base_of_v<B, T>);
+            using Codec = RefField<M>;
+            FieldInfo f;
+            f.name = std::move(name);
+            f.bind = [member](Component& c, const Json& j, const RefScope& scope, std::string* error) {
+                return Codec::Bind(static_cast<T&>(c).*member, j, scope, error);
+            };
+            // Set outside a template: paths start at the object's top root.
+            f.set = [member](Component& c, const Json& j, std::string* error) {
+                return Codec::Bind(static_cast<T&>(c).*member, j, RefScope{TopRoot(c)}, error);
+            };
+            f.get = [member](const Component& c) { return Codec::Capture(static_cast<const T&>(c).*member, TopRoot(c)); };
+            f.capture = [member](const Component& c, const GameObject* root) {
+                return Codec::Capture(static_cast<const T&>(c).*member, root);
+            };
+            f.copy = [member](const Component& from, Component& to) {
+                static_cast<T&>(to).*member = static_cast<const T&>(from).*member;
+            };
+            f.remap = [member](const Component& from, Component& to, const RefMap& map) {
+                Codec::Remap(static_cast<const T&>(from).*member, static_cast<T&>(to).*member, map);
+            };
+            type_->fields.push_back(std::move(f));
+            return *this;
+        }
         // How the field last added copies from a live component (the
         // default goes through its JSON form).
         Builder& CopyAs(std::function<void(const T& from, T& to)> copy) {
@@ -98,6 +134,11 @@ public:
     private:
         friend class ComponentRegistry;
         explicit Builder(TypeInfo* t) : type_(t) {}
+        static GameObject* TopRoot(const Component& c) {
+            GameObject* at = c.gameObject();
+            while (at && at->parent()) at = at->parent();
+            return at;
+        }
         TypeInfo* type_;
     };
 

@@ -126,11 +126,26 @@ private:
     size_t count_ = 0;
 };
 
-void ApplyFields(Component& c, const ComponentRegistry::TypeInfo& type, const Json& fields, const std::string& where) {
+// A reference field waits until every object of the template exists.
+struct PendingRef {
+    Component* component;
+    const ComponentRegistry::TypeInfo* type;
+    const ComponentRegistry::FieldInfo* field;
+    const Json* value;
+    std::string where;
+};
+using PendingRefs = std::vector<PendingRef>;
+
+void ApplyFields(Component& c, const ComponentRegistry::TypeInfo& type, const Json& fields, const std::string& where,
+                 PendingRefs& pending) {
     for (auto& [key, value] : fields.items()) {
         const auto* f = type.FindField(key);
         if (!f) {
             LogWarning("template " + where + ": " + type.name + " has no field \"" + key + "\"");
+            continue;
+        }
+        if (f->bind) {
+            pending.push_back({&c, &type, f, &value, where});
             continue;
         }
         std::string why;
@@ -139,7 +154,17 @@ void ApplyFields(Component& c, const ComponentRegistry::TypeInfo& type, const Js
     }
 }
 
-GameObject* Build(World& world, const TemplateNode& n, GameObject* parent, const std::string& rootName, bool top) {
+void BindRefs(GameObject* root, const PendingRefs& pending) {
+    const RefScope scope{root};
+    for (const auto& p : pending) {
+        std::string why;
+        if (!p.field->bind(*p.component, *p.value, scope, &why))
+            LogError("template " + p.where + ": field " + p.type->name + "." + p.field->name + " not set: " + why);
+    }
+}
+
+GameObject* Build(World& world, const TemplateNode& n, GameObject* parent, const std::string& rootName, bool top,
+                  PendingRefs& pending) {
     GameObject* obj = world.CreateObject(n.name, parent);
     if (top) obj->SetActive(false);  // nothing wakes before all fields are set
     auto& registry = ComponentRegistry::Shared();
@@ -158,7 +183,7 @@ GameObject* Build(World& world, const TemplateNode& n, GameObject* parent, const
     tr->localScale = n.scale;
     // After the placement: a derived transform's own fields (an anchored
     // position) have the last word.
-    if (transformType && transformType->isTransform) ApplyFields(*tr, *transformType, n.transformFields, where);
+    if (transformType && transformType->isTransform) ApplyFields(*tr, *transformType, n.transformFields, where, pending);
     obj->layer = n.layer;
     obj->tag = n.tag;
     for (auto& tc : n.components) {
@@ -168,10 +193,10 @@ GameObject* Build(World& world, const TemplateNode& n, GameObject* parent, const
             continue;
         }
         Component* c = type->add(*obj);
-        ApplyFields(*c, *type, tc.fields, where);
+        ApplyFields(*c, *type, tc.fields, where, pending);
         if (!tc.enabled) c->SetEnabled(false);
     }
-    for (auto& child : n.children) Build(world, child, obj, rootName, false);
+    for (auto& child : n.children) Build(world, child, obj, rootName, false, pending);
     if (!top) obj->SetActive(n.active);
     return obj;
 }
@@ -180,8 +205,29 @@ void CopyFields(const Component& from, Component& to, const ComponentRegistry::T
     for (auto& f : type.fields) f.copy(from, to);
 }
 
-GameObject* Copy(World& world, const GameObject& src, GameObject* parent, std::string name, bool top) {
+// What a copy needs to point its references into itself.
+struct CopyRefs {
+    RefMap map;
+    struct Pair {
+        const Component* from;
+        Component* to;
+        const ComponentRegistry::TypeInfo* type;
+    };
+    std::vector<Pair> pairs;
+    void Add(const Component& from, Component& to, const ComponentRegistry::TypeInfo& type) {
+        map.components[&from] = &to;
+        pairs.push_back({&from, &to, &type});
+    }
+    void Remap() const {
+        for (const auto& p : pairs)
+            for (const auto& f : p.type->fields)
+                if (f.remap) f.remap(*p.from, *p.to, map);
+    }
+};
+
+GameObject* Copy(World& world, const GameObject& src, GameObject* parent, std::string name, bool top, CopyRefs& refs) {
     GameObject* obj = world.CreateObject(std::move(name), parent);
+    refs.map.objects[&src] = obj;
     if (top) obj->SetActive(false);
     auto& registry = ComponentRegistry::Shared();
     const auto* t = registry.FindFor(*src.transform());
@@ -190,7 +236,11 @@ GameObject* Copy(World& world, const GameObject& src, GameObject* parent, std::s
     tr->localPosition = src.transform()->localPosition;
     tr->localRotation = src.transform()->localRotation;
     tr->localScale = src.transform()->localScale;
-    if (t && t->type != typeid(Transform)) CopyFields(*src.transform(), *tr, *t);
+    refs.map.components[src.transform()] = tr;
+    if (t && t->type != typeid(Transform)) {
+        CopyFields(*src.transform(), *tr, *t);
+        refs.Add(*src.transform(), *tr, *t);
+    }
     obj->layer = src.layer;
     obj->tag = src.tag;
     for (auto& c : src.components()) {
@@ -199,18 +249,44 @@ GameObject* Copy(World& world, const GameObject& src, GameObject* parent, std::s
         if (!type || type->isTransform) continue;  // not registered: not copied
         Component* made = type->add(*obj);
         CopyFields(*c, *made, *type);
+        refs.Add(*c, *made, *type);
         if (!c->enabled()) made->SetEnabled(false);
     }
     for (auto* child : src.children())
-        if (!child->IsDestroyed()) Copy(world, *child, obj, child->name(), false);
+        if (!child->IsDestroyed()) Copy(world, *child, obj, child->name(), false, refs);
     if (!top) obj->SetActive(src.activeSelf());
     return obj;
 }
 
-Json ComponentFields(const Component& c, const ComponentRegistry::TypeInfo& type) {
+Json ComponentFields(const Component& c, const ComponentRegistry::TypeInfo& type, const GameObject* root) {
     Json fields = Json::object();
-    for (auto& f : type.fields) fields[f.name] = f.get(c);
+    for (auto& f : type.fields) fields[f.name] = f.capture ? f.capture(c, root) : f.get(c);
     return fields;
+}
+
+TemplateNode Capture(const GameObject& o, const GameObject* root) {
+    TemplateNode n;
+    auto& registry = ComponentRegistry::Shared();
+    n.name = o.name();
+    n.active = o.activeSelf();
+    n.layer = o.layer;
+    n.tag = o.tag;
+    n.position = o.transform()->localPosition;
+    n.rotation = o.transform()->localRotation;
+    n.scale = o.transform()->localScale;
+    if (const auto* t = registry.FindFor(*o.transform()); t && t->type != typeid(Transform)) {
+        n.transformType = t->name;
+        n.transformFields = ComponentFields(*o.transform(), *t, root);
+    }
+    for (auto& c : o.components()) {
+        if (c->IsDestroyed() || c.get() == o.transform()) continue;
+        const auto* type = registry.FindFor(*c);
+        if (!type || type->isTransform) continue;
+        n.components.push_back({type->name, c->enabled(), ComponentFields(*c, *type, root)});
+    }
+    for (auto* child : o.children())
+        if (!child->IsDestroyed()) n.children.push_back(Capture(*child, root));
+    return n;
 }
 
 }  // namespace
@@ -297,42 +373,23 @@ bool LoadCompiledScene(std::string_view compiled, std::vector<TemplateNode>& roo
 }
 
 GameObject* InstantiateTemplate(World& world, const TemplateNode& node, GameObject* parent) {
-    GameObject* obj = Build(world, node, parent, node.name, true);
+    PendingRefs pending;
+    GameObject* obj = Build(world, node, parent, node.name, true, pending);
+    BindRefs(obj, pending);
     obj->SetActive(node.active);
     return obj;
 }
 
 GameObject* Instantiate(const GameObject& original, GameObject* parent) {
     if (original.IsDestroyed() || !original.world()) return nullptr;
-    GameObject* obj = Copy(*original.world(), original, parent, original.name() + "(Clone)", true);
+    CopyRefs refs;
+    GameObject* obj = Copy(*original.world(), original, parent, original.name() + "(Clone)", true, refs);
+    refs.Remap();
     obj->SetActive(original.activeSelf());
     return obj;
 }
 
-TemplateNode CaptureTemplate(const GameObject& o) {
-    TemplateNode n;
-    auto& registry = ComponentRegistry::Shared();
-    n.name = o.name();
-    n.active = o.activeSelf();
-    n.layer = o.layer;
-    n.tag = o.tag;
-    n.position = o.transform()->localPosition;
-    n.rotation = o.transform()->localRotation;
-    n.scale = o.transform()->localScale;
-    if (const auto* t = registry.FindFor(*o.transform()); t && t->type != typeid(Transform)) {
-        n.transformType = t->name;
-        n.transformFields = ComponentFields(*o.transform(), *t);
-    }
-    for (auto& c : o.components()) {
-        if (c->IsDestroyed() || c.get() == o.transform()) continue;
-        const auto* type = registry.FindFor(*c);
-        if (!type || type->isTransform) continue;
-        n.components.push_back({type->name, c->enabled(), ComponentFields(*c, *type)});
-    }
-    for (auto* child : o.children())
-        if (!child->IsDestroyed()) n.children.push_back(CaptureTemplate(*child));
-    return n;
-}
+TemplateNode CaptureTemplate(const GameObject& o) { return Capture(o, &o); }
 
 GameObject* GameObjectTemplate::Instantiate(World& world, GameObject* parent) const {
     if (IsDestroyed()) return nullptr;

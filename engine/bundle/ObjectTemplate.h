@@ -12,7 +12,8 @@
 //
 // Component types and fields are looked up in ComponentRegistry. A type or
 // field it does not know is reported and skipped; the rest of the object is
-// still made.
+// still made. A field may name another object or component of the same
+// template, an asset, or a method to call (TemplateRef.h).
 #include <cstdint>
 #include <memory>
 #include <string>

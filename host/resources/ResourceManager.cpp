@@ -7,6 +7,7 @@
 #include "engine/bundle/ImageAssets.h"
 #include "engine/bundle/ImageCodec.h"
 #include "engine/bundle/ObjectTemplate.h"
+#include "engine/bundle/TemplateRef.h"
 #include "engine/core/Engine.h"
 #include "engine/files/AtomicFile.h"
 #include "engine/files/Files.h"
@@ -162,9 +163,15 @@ std::optional<std::string> ResourceManager::GetLuaScriptFileData(const std::stri
 void ResourceManager::OnInit() {
     DebugInfo::Log("Base Path:" + BasePathURL(), LogLevel::Normal);
     DebugInfo::Log("Writeable Path: " + WriteablePath(), LogLevel::Normal);
+    // Assets named by template fields come through here.
+    engine::SetTemplateAssetLoader([](const std::string& path) -> std::shared_ptr<engine::Asset> {
+        auto* self = Instance();
+        return self ? self->LoadAsset<engine::Asset>(path, true) : nullptr;
+    });
 }
 
 void ResourceManager::OnTerminate() {
+    engine::SetTemplateAssetLoader(nullptr);
     for (auto& [key, record] : _SystemBundles) record->Unload(true);
     _SystemBundles.clear();
     _TempAssetbundle.reset();

@@ -12,6 +12,7 @@
 #include "engine/bundle/ImageAssets.h"
 #include "engine/bundle/ImageCodec.h"
 #include "engine/bundle/ObjectTemplate.h"
+#include "engine/bundle/TemplateRef.h"
 #include "engine/files/SafePath.h"
 #include "host/core/ConstTable.h"
 #include "host/resources/ResourceManager.h"
@@ -51,8 +52,20 @@ std::string Extension(const std::string& lowerPath) {
     return lowerPath.substr(dot + 1);
 }
 
+// A reference in a template that names nothing fails the build, with the
+// file and the field.
+bool CheckRefs(const engine::TemplateNode& root, const std::set<std::string>& contentPaths, const std::string& where,
+               std::string* error) {
+    const auto problems = engine::CheckTemplateRefs(
+        root, [&](const std::string& path) { return contentPaths.count(Lower(path)) > 0; });
+    if (problems.empty()) return true;
+    std::string all = where + ": " + problems.front();
+    for (size_t i = 1; i < problems.size(); ++i) all += "; " + problems[i];
+    return Fail(error, all);
+}
+
 bool AddFile(engine::BundleWriter& w, const std::string& name, const std::string& ext, std::string bytes,
-             const fs::path& file, std::string* error) {
+             const fs::path& file, const std::set<std::string>& contentPaths, std::string* error) {
     using engine::AssetKind;
     const std::string where = file.string();
     std::string why;
@@ -63,11 +76,18 @@ bool AddFile(engine::BundleWriter& w, const std::string& name, const std::string
     if (ext == "prefab") {
         std::string compiled;
         if (!engine::CompileTemplate(bytes, compiled, &why)) return Fail(error, where + ": " + why);
+        engine::TemplateNode root;
+        if (!engine::LoadCompiledTemplate(compiled, root, &why)) return Fail(error, where + ": " + why);
+        if (!CheckRefs(root, contentPaths, where, error)) return false;
         return add(AssetKind::Template, std::move(compiled));
     }
     if (ext == "scene") {
         std::string compiled;
         if (!engine::CompileScene(bytes, compiled, &why)) return Fail(error, where + ": " + why);
+        std::vector<engine::TemplateNode> roots;
+        if (!engine::LoadCompiledScene(compiled, roots, &why)) return Fail(error, where + ": " + why);
+        for (const auto& root : roots)
+            if (!CheckRefs(root, contentPaths, where, error)) return false;
         return add(AssetKind::Scene, std::move(compiled));
     }
     if (ext == "png" || ext == "jpg" || ext == "jpeg") {
@@ -127,6 +147,9 @@ bool BuildBundles(const fs::path& src, const fs::path& out, std::string* error, 
         if (it->is_regular_file()) files.push_back(it->path());
     if (ec) return Fail(error, "cannot list " + src.string() + ": " + ec.message());
     std::sort(files.begin(), files.end());
+    // Content paths, for the assets templates name.
+    std::set<std::string> contentPaths;
+    for (auto& file : files) contentPaths.insert(Lower(fs::relative(file, src).generic_string()));
 
     std::map<std::string, engine::BundleWriter> bundles;
     ScriptAsset scripts;
@@ -152,7 +175,8 @@ bool BuildBundles(const fs::path& src, const fs::path& out, std::string* error, 
         const std::string bundle = ResourceManager::GetBundlePath(logical, name);
         if (bundle == ConstTable::LuaFolder + ConstTable::PackExtension || bundle == ConstTable::AssetBundleDependency)
             return Fail(error, rel + " would land in the reserved bundle " + bundle);
-        if (!AddFile(bundles[bundle], name, Extension(logical), std::move(bytes), file, error)) return false;
+        if (!AddFile(bundles[bundle], name, Extension(logical), std::move(bytes), file, contentPaths, error))
+            return false;
         ++assets;
     }
     if (!scripts.Scripts.empty()) {

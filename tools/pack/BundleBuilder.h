@@ -20,7 +20,8 @@
 // "dependencies.json" at the top lists each bundle's direct dependencies
 // ({"prefabs/scene.xab": ["common/shaders.xab"]}); the complete lists go
 // into "dependency.xab". A cycle, an unknown bundle, a template that does
-// not parse or a picture that does not decode fails the build.
+// not parse, a template field naming an object, component or asset that
+// does not exist, or a picture that does not decode fails the build.
 #include <cstddef>
 #include <filesystem>
 #include <string>

@@ -84,6 +84,21 @@ TEST(BundleBuilderFailures, BadSourcesFailTheBuildWithTheCause) {
         {"Prefabs/a/Bad.prefab", R"({"name": 3})", "Bad.prefab"},
         {"uiatlas/x/broken.png", "\x89PNG\r\n\x1a\nnope", "broken.png"},
         {"Data/x/a.mat", "not json", "a.mat"},
+        // Template references that name nothing: the file and the field.
+        {"Prefabs/a/Rig.prefab",
+         R"({"name": "Rig", "children": [{"name": "Arm"}],
+             "components": [{"type": "CameraControl", "cameraAxisT": {"ref": "Arm/Cam"}}]})",
+         "Rig.prefab: CameraControl.cameraAxisT at the root: \"Arm/Cam\" names no object"},
+        {"Prefabs/a/Rig.prefab",
+         R"({"name": "Rig", "children": [{"name": "Arm"}],
+             "components": [{"type": "X", "t": {"ref": "Arm", "component": "Camera"}}]})",
+         "X.t at the root: \"Arm\" has no Camera"},
+        {"Prefabs/a/Rig.prefab",
+         R"({"name": "Rig", "children": [{"name": "Arm", "components": [{"type": "Button",
+             "onClick": [{"ref": "", "component": "UILuaBridge", "method": "OnOk"}]}]}]})",
+         "Button.onClick[0] at \"Arm\": \"\" has no UILuaBridge"},
+        {"Prefabs/a/Rig.prefab", R"({"name": "Rig", "components": [{"type": "X", "clip": {"asset": "Common/none.anim"}}]})",
+         "asset \"Common/none.anim\" does not exist"},
     };
     for (auto& c : cases) {
         TempDir src, out;
@@ -93,6 +108,16 @@ TEST(BundleBuilderFailures, BadSourcesFailTheBuildWithTheCause) {
         std::string error;
         EXPECT_FALSE(velto::pack::BuildBundles(src.path(), out.path(), &error)) << c.file;
         EXPECT_NE(error.find(c.expect), std::string::npos) << error;
+    }
+    {
+        // References that name something pass, assets by content path in any case.
+        TempDir src, out;
+        TempDir::Write(src / "Common/Notes/Zoom.txt", "zoom");
+        TempDir::Write(src / "Prefabs/a/Rig.prefab", R"({"name": "Rig", "children": [{"name": "Arm",
+            "components": [{"type": "Camera"}]}], "components": [{"type": "X", "arm": {"ref": "Arm"},
+            "cam": {"ref": "Arm", "component": "Camera"}, "clip": {"asset": "common/notes/zoom.txt"}}]})");
+        std::string error;
+        EXPECT_TRUE(velto::pack::BuildBundles(src.path(), out.path(), &error)) << error;
     }
     TempDir src, out;
     TempDir::Write(src / "Data/a/x.xml", "1");
