@@ -10,6 +10,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/files/Files.h"
 #include "engine/files/Storage.h"
 #include "engine/input/TouchScript.h"
 #include "engine/platform/Platform.h"
@@ -22,6 +23,7 @@
 #include "engine/http/HttpSettings.h"
 #include "host/scenes/ScenesManager.h"
 #include "host/script/LuaHost.h"
+#include "host/update/TrustKey.h"
 #include "host/update/UpdateSettings.h"
 #include "tools/server/StaticServer.h"
 
@@ -107,6 +109,17 @@ bool App::Boot(std::string& error) {
     if (options_.downloadJobs) update.downloadConcurrency = int(options_.downloadJobs);
     update.allowPlainHttp = options_.allowHttp;
     LuaHost::SetLooseScriptsAllowed(options_.looseScripts);
+    if (!options_.trustKey.empty()) {
+        std::string why;
+        if (!engine::ReadAllText(options_.trustKey, update.trustKeyPem, &why)) {
+            error = "trust key: " + why;
+            return false;
+        }
+        if (!VeltoEngine::TrustKey::FromPem(update.trustKeyPem, &why)) {
+            error = "trust key " + options_.trustKey + ": " + why;
+            return false;
+        }
+    }
     VeltoEngine::SetUpdateSettings(update);
     if (!options_.caFile.empty()) {
         std::error_code ec;

@@ -57,7 +57,8 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
         "seconds", "", cxxopts::value<std::string>())("snapshot", "", cxxopts::value<std::string>())(
         "input", "", cxxopts::value<std::string>())("window", "")(
         "download-jobs", "", cxxopts::value<std::string>())("ca-file", "", cxxopts::value<std::string>())(
-        "allow-http", "")("loose-scripts", "")("audio-out", "", cxxopts::value<std::string>());
+        "allow-http", "")("loose-scripts", "")("audio-out", "", cxxopts::value<std::string>())(
+        "trust-key", "", cxxopts::value<std::string>());
     auto parsed = ParseWith(o, args, cl);
     if (!parsed) return;
     const auto& r = *parsed;
@@ -76,6 +77,7 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
     const std::string jobs = Single(r, "download-jobs", err);
     run.caFile = Single(r, "ca-file", err);
     run.audioOut = Single(r, "audio-out", err);
+    run.trustKey = Single(r, "trust-key", err);
     run.allowHttp = r.count("allow-http") > 0;
     run.looseScripts = r.count("loose-scripts") > 0;
     run.yes = r.count("yes") > 0;
@@ -95,6 +97,7 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
     else if (r.count("input") && run.input.empty()) err = "--input needs a file name";
     else if (r.count("ca-file") && run.caFile.empty()) err = "--ca-file needs a file name";
     else if (r.count("audio-out") && run.audioOut.empty()) err = "--audio-out needs a file name";
+    else if (r.count("trust-key") && run.trustKey.empty()) err = "--trust-key needs a file name";
     else if (r.count("download-jobs")) {
         uint64_t n = 0;
         if (!WholeNumber(jobs, n) || n < 1 || n > 16)
@@ -136,7 +139,7 @@ usage:
   velto run --package FILE --data DIR [--server URL] [--yes]
             [--frames N | --seconds S] [--snapshot PNG] [--input FILE] [--window]
             [--download-jobs N] [--ca-file PEM] [--allow-http] [--loose-scripts]
-            [--audio-out WAV]
+            [--audio-out WAV] [--trust-key PEM]
   velto serve DIR [--port N]
   velto --help
 
@@ -159,6 +162,8 @@ frame, so the same run gives the same frames and sound).
   --loose-scripts  let Lua scripts in DIR/Android/Lua/ override the packaged
                    ones (for script development: no manifest covers them)
   --audio-out WAV  write the final mix (44100 Hz, 16-bit stereo) to WAV
+  --trust-key PEM  take only server sets signed with this Ed25519 public key
+                   (velto-pack keygen); in place of the built-in key
 
 velto serve: serves the files under DIR over HTTP on 127.0.0.1, with byte
 ranges, prints the URL and serves until stopped (Ctrl-C).

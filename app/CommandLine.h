@@ -4,7 +4,7 @@
 //   velto run --package FILE --data DIR [--server URL] [--yes]
 //             [--frames N | --seconds S] [--snapshot PNG] [--input FILE] [--window]
 //             [--download-jobs N] [--ca-file PEM] [--allow-http] [--loose-scripts]
-//             [--audio-out WAV]
+//             [--audio-out WAV] [--trust-key PEM]
 //   velto serve DIR [--port N]
 //   velto --help
 #include <cstdint>
@@ -28,6 +28,7 @@ struct RunOptions {
     std::string caFile;         // CA bundle (PEM) for a self-hosted https resource server
     bool looseScripts = false;  // scripts in the data folder's Lua folder override the packaged ones
     std::string audioOut;       // the final mix written as a WAV file; empty: none
+    std::string trustKey;       // public key (PEM) server sets must be signed with; empty: the built-in one
 };
 
 struct ServeOptions {

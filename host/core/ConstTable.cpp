@@ -85,6 +85,11 @@ bool ConstTable::LoadConstTableFromBytes(const std::string& bytes) {
         if (child.type() != pugi::node_element) continue;
         const Field* field = FindField(child.name());
         if (!field) continue;
+        if (std::string_view(field->name) == "TrustKey") {
+            // Downloaded content may not choose the key that vouches for it.
+            engine::LogWarning("ConstTable: TrustKey cannot be set from content; the built-in key stays");
+            continue;
+        }
         const std::string text = child.text().get();
         std::string why;
         if (!field->assign(text, why)) {

@@ -80,13 +80,18 @@ enum class AppType : int32_t {
     X(float, camera_focus_time, 3.0f)                                                      \
     X(float, WorldMapPortParticleScale, 2.5f)                                              \
     X(std::string, DefaultUserName, "")                                                    \
-    X(std::string, AppPackageName, "")
+    X(std::string, AppPackageName, "")                                                     \
+    X(std::string, TrustKey, "")
 
 class ConstTable {
 public:
 #define VELTO_CONST_DECLARE(type, name, init) inline static type name = init;
     VELTO_CONST_TABLE_FIELDS(VELTO_CONST_DECLARE)
 #undef VELTO_CONST_DECLARE
+
+    // TrustKey: the PEM text of the Ed25519 public key that server sets must
+    // be signed with; empty: sets are taken unsigned. The content it guards
+    // cannot change it (the constant-table file leaves it alone).
 
     // The content file that overrides fields.
     static constexpr const char* ConstTableFile = "Data/Config/ConstTable.xml";

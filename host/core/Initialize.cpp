@@ -125,6 +125,9 @@ void Initialize::StartNext() {
 engine::Task Initialize::SystemInitialize() {
     co_await engine::NextFrame{};
 
+    // Before any content is read: a roll-back due (or cut off) happens now.
+    if (DownloadService::Instance()->Rollback().AtStartUp()) Step("content rolled back to the last set that booted");
+
     Step("settings");
     SystemSettings::Instance()->Load();
     if (auto* loading = _LoadingControl.get()) loading->RandomText();
@@ -163,6 +166,9 @@ engine::Task Initialize::SystemInitialize() {
 
     Step("preload of system data");
     DebugInfo::Log("Begin to Load System data", LogLevel::Normal);
+    // Content that has not booted yet is on trial from here until the main
+    // scene is active.
+    DownloadService::Instance()->Rollback().BootStarting();
     std::string failure;
     try {
         co_await ResourceManager::Instance()->LoadSystemBaseDataAysn();
@@ -175,6 +181,7 @@ engine::Task Initialize::SystemInitialize() {
         // Nothing would ever end the loading screen: say so instead of
         // waiting forever.
         DebugInfo::Log("preload of system data failed: " + failure, LogLevel::Error);
+        DownloadService::Instance()->Rollback().BootFailed(failure);
         ShowDownloadInfo(kStartupError);
         co_await engine::Until([this] { return ComfirmDownloadOk; });
         co_return;
@@ -212,6 +219,7 @@ engine::Task Initialize::UpdateVersion() {
             // packaged version is never recorded. Copies fetched earlier
             // would go on shadowing the newer packaged files.
             DeleteDownloadedCopies();
+            ds->Rollback().Discard("a newer packaged set takes over");
             co_await UnzipResources();
             // The service's copy of the local manifest is the old one.
             ds->ReloadLocalABVersion();

@@ -133,6 +133,12 @@ void DownloadService::ReloadLocalABVersion() {
     localAbVersion = AbVersion(std::filesystem::path(LocalManifestPath()));
 }
 
+VeltoEngine::ContentRollback DownloadService::Rollback() const {
+    return VeltoEngine::ContentRollback(ResourceManager::WriteablePath());
+}
+
+void DownloadService::ContentBooted() { Rollback().Booted(); }
+
 bool DownloadService::PersistLocal() {
     if (localAbVersion.Flush(LocalManifestPath())) return true;
     DebugInfo::Log("cannot write the local version manifest " + LocalManifestPath(), LogLevel::Error);
@@ -322,6 +328,17 @@ engine::Task DownloadService::CheckABVersion() {
         updateSize = static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX));
     } else {
         DebugInfo::Log("UpdateType.None", LogLevel::Normal);
+    }
+    // A version this device rolled back from is no update until the
+    // server offers another.
+    const uint32_t refused = Rollback().RefusedVersion();
+    if (updateType == UpdateType::Server && refused != 0 && serverAbVersion.ResourceVersion == refused) {
+        DebugInfo::Log("server content version " + std::to_string(refused) +
+                           " failed to boot on this device and was rolled back; it is not taken again",
+                       LogLevel::Warining);
+        updateType = UpdateType::None;
+        downloadList.clear();
+        updateSize = 0;
     }
     ConstTable::showVersion = localAbVersion.ResourceVersion;
     // Nothing left to fetch from a newer server: an update cut off after

@@ -23,6 +23,7 @@
 #include "engine/core/Task.h"
 #include "host/base/StageAllSceneSingleton.h"
 #include "host/update/AbVersion.h"
+#include "host/update/ContentRollback.h"
 
 class Initialize;
 
@@ -62,6 +63,10 @@ public:
     // else replaced the file (the packaged manifest copied over it), so a
     // later write cannot put the old one back.
     void ReloadLocalABVersion();
+    // The roll-back bookkeeping of the data folder (ContentRollback.h).
+    VeltoEngine::ContentRollback Rollback() const;
+    // The main scene is active: content that had not booted yet has now.
+    void ContentBooted();
 
     void OnInit() override;
     void OnApplicationFocus(bool hasFocus) override;

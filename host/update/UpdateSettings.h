@@ -23,6 +23,9 @@ struct UpdateSettings {
     // Resource URLs must be https unless their host is a loopback address;
     // this lets plain http through (logged as a warning at start).
     bool allowPlainHttp = false;
+    // The PEM text of the public key server sets must be signed with, in
+    // place of the constant table's (velto run --trust-key); empty: that one.
+    std::string trustKeyPem;
 };
 
 UpdateSettings GetUpdateSettings();

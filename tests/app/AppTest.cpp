@@ -64,6 +64,8 @@ TEST_F(AppTest, FailuresSayWhy) {
         {[&](auto& o) { o.input = (dir / "bad.txt").string(); }, "line 1: finger 0 is not down"},
         {[&](auto& o) { o.input = (dir / "none.txt").string(); }, "cannot read"},
         {[&](auto& o) { o.snapshot = (dir / "afile/x.png").string(); }, "snapshot"},
+        {[&](auto& o) { o.trustKey = (dir / "none.pem").string(); }, "trust key"},
+        {[&](auto& o) { o.trustKey = (dir / "bad.txt").string(); }, "not a PEM public key"},
     };
     for (auto& c : cases) {
         app::RunOptions o = options;

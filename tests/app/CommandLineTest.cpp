@@ -42,12 +42,15 @@ TEST(CommandLine, GoodRunLines) {
 }
 
 TEST(CommandLine, DownloadOptions) {
-    auto cl = ParseCommandLine(Split("run --package p.zip --data d --download-jobs 8 --ca-file ca.pem --allow-http"));
+    auto cl = ParseCommandLine(
+        Split("run --package p.zip --data d --download-jobs 8 --ca-file ca.pem --allow-http --trust-key pub.pem"));
     ASSERT_TRUE(cl.ok()) << cl.error;
+    EXPECT_EQ(cl.run.trustKey, "pub.pem");
     EXPECT_EQ(cl.run.downloadJobs, 8u);
     EXPECT_EQ(cl.run.caFile, "ca.pem");
     EXPECT_TRUE(cl.run.allowHttp);
     cl = ParseCommandLine(Split("run --package p.zip --data d"));
+    EXPECT_TRUE(cl.run.trustKey.empty());
     EXPECT_EQ(cl.run.downloadJobs, 0u);
     EXPECT_FALSE(cl.run.allowHttp);
 }

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "host/net/BinaryStream.h"
 #include "host/net/LZMAUtility.h"
+#include "host/update/ContentRollback.h"
 #include "host/update/MD5Hasher.h"
 #include "host/update/VersionGenerator.h"
 
@@ -38,6 +39,22 @@ std::optional<AbVersion> BuildContentManifest(const fs::path& dir, const Version
             *error = "the content folder holds " + std::string(kVersionFile) +
                      ", the manifest's own name: a download of it would replace the device's manifest";
         return std::nullopt;
+    }
+    if (manifest) {
+        for (const auto& [key, entry] : manifest->fileMD5DataList) {
+            if (VeltoEngine::ContentRollback::IsReservedKey(key)) {
+                if (error)
+                    *error = "the content folder holds " + key + ": names starting with \"" +
+                             std::string(VeltoEngine::ContentRollback::kReservedPrefix) +
+                             "\" are the host's own beside the content";
+                return std::nullopt;
+            }
+            // A signature file names a key on one line.
+            if (key.find_first_of("\r\n") != std::string::npos) {
+                if (error) *error = "the content file name \"" + key + "\" holds a line break";
+                return std::nullopt;
+            }
+        }
     }
     return manifest;
 }

@@ -14,6 +14,9 @@
 #include "engine/files/SafePath.h"
 #include "host/net/BinaryStream.h"
 #include "host/net/LZMAUtility.h"
+#include "host/update/SignatureFile.h"
+#include "host/update/Sha256Hasher.h"
+#include "tools/pack/TreeSignature.h"
 
 namespace velto::pack {
 namespace fs = std::filesystem;
@@ -65,11 +68,34 @@ bool CheckServerListShape(const json& j, std::string& why) {
     return true;
 }
 
-// Compresses every listed file into `folder`, `jobs` at a time.
+// Writes `bytes` to `file`, signed first when there is a key; without one an
+// old signature goes, since it no longer matches.
+bool WriteSigned(const fs::path& file, std::span<const uint8_t> bytes, const char* kind, const SigningKey* key,
+                 const std::vector<std::pair<std::string, VeltoEngine::Sha256Digest>>& files, std::string* error) {
+    const fs::path sigFile = file.string() + VeltoEngine::SignatureFile::kSuffix;
+    if (key) {
+        auto text = SignatureText(*key, kind, bytes, files, error);
+        if (!text || !engine::WriteFileAtomic(sigFile, std::string_view(*text), error)) return false;
+    } else {
+        std::error_code ec;
+        fs::remove(sigFile, ec);
+        if (ec) return Fail(error, "cannot remove the old signature " + sigFile.string() + ": " + ec.message());
+    }
+    return engine::WriteFileAtomic(file, bytes, error);
+}
+
+std::span<const uint8_t> Bytes(const std::string& text) {
+    return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// Compresses every listed file into `folder`, `jobs` at a time; with
+// `digests`, also takes the SHA-256 of each source file, in list order.
 bool CompressAll(const fs::path& src, const fs::path& folder, const VeltoEngine::AbFileVersionMap& entries,
-                 unsigned jobs, uint64_t& compressed, std::string& why) {
+                 unsigned jobs, uint64_t& compressed, std::string& why,
+                 std::vector<VeltoEngine::Sha256Digest>* digests = nullptr) {
     std::vector<const std::string*> keys;
     for (const auto& [key, entry] : entries) keys.push_back(&key);
+    if (digests) digests->assign(keys.size(), VeltoEngine::Sha256Digest{});
     std::atomic<size_t> next{0};
     std::atomic<uint64_t> total{0};
     std::atomic<bool> failed{false};
@@ -84,6 +110,15 @@ bool CompressAll(const fs::path& src, const fs::path& folder, const VeltoEngine:
                 return;
             }
             total += *length;
+            if (digests) {
+                auto digest = VeltoEngine::Sha256Hasher::OfFile(src / *keys[i], &err);
+                if (!digest) {
+                    std::lock_guard lock(whyMutex);
+                    if (!failed.exchange(true)) why = err;
+                    return;
+                }
+                (*digests)[i] = *digest;
+            }
         }
     };
     jobs = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(std::max<size_t>(keys.size(), 1))));
@@ -130,9 +165,10 @@ std::optional<std::string> ConfigXml(const ConfigOptions& options, std::string* 
     return text.str();
 }
 
-bool WriteConfig(const fs::path& out, const ConfigOptions& options, std::string* error) {
+bool WriteConfig(const fs::path& out, const ConfigOptions& options, std::string* error, const SigningKey* signKey) {
     auto xml = ConfigXml(options, error);
-    return xml && engine::WriteFileAtomic(out / "serverlist/config.xml", std::string_view(*xml), error);
+    return xml && WriteSigned(out / "serverlist/config.xml", Bytes(*xml), VeltoEngine::SignatureFile::kConfig, signKey,
+                              {}, error);
 }
 
 std::optional<std::string> ServerListJson(const ServerListOptions& options, std::string* error) {
@@ -185,15 +221,24 @@ bool BuildServerTree(const fs::path& src, const fs::path& out, const ServerTreeO
     unsigned jobs = options.jobs ? options.jobs : std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     uint64_t compressed = 0;
     std::string why;
-    if (!CompressAll(src, versionDir, manifest->fileMD5DataList, jobs, compressed, why)) return Fail(error, why);
+    std::vector<VeltoEngine::Sha256Digest> digests;
+    const SigningKey* key = options.signKey;
+    if (!CompressAll(src, versionDir, manifest->fileMD5DataList, jobs, compressed, why, key ? &digests : nullptr))
+        return Fail(error, why);
 
     auto plain = manifest->ToBytes();
     if (!plain) return Fail(error, "cannot encode the manifest");
     auto packed = VeltoEngine::LZMAUtility::CompressToStream(*plain, &why);
     if (!packed) return Fail(error, why);
-    if (!engine::WriteFileAtomic(channelDir / kVersionFile, *packed, error) ||
-        !engine::WriteFileAtomic(out / "serverlist/config.xml", std::string_view(*config), error) ||
-        !engine::WriteFileAtomic(out / "serverlist/serverlist.json", std::string_view(*serverList), error))
+    std::vector<std::pair<std::string, VeltoEngine::Sha256Digest>> signedFiles;
+    size_t i = 0;
+    if (key)
+        for (const auto& [name, entry] : manifest->fileMD5DataList) signedFiles.emplace_back(name, digests[i++]);
+    using VeltoEngine::SignatureFile;
+    if (!WriteSigned(channelDir / kVersionFile, *packed, SignatureFile::kManifest, key, signedFiles, error) ||
+        !WriteSigned(out / "serverlist/config.xml", Bytes(*config), SignatureFile::kConfig, key, {}, error) ||
+        !WriteSigned(out / "serverlist/serverlist.json", Bytes(*serverList), SignatureFile::kServerList, key, {},
+                     error))
         return false;
     if (result) {
         result->contentBytes = 0;

@@ -8,6 +8,11 @@
 // file is replaced atomically, so a client polling the tree while it is
 // rebuilt never sees a manifest naming a file that is not there yet. Other
 // version folders are left alone.
+//
+// With a signing key, each of the three served files gets its signature
+// file beside it (TreeSignature.h), written before the file it signs;
+// without one, signatures left by an earlier signed build are removed, so
+// a tree never claims a signature that does not match.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,6 +20,7 @@
 
 #include "host/update/AbVersion.h"
 #include "tools/pack/ManifestTool.h"
+#include "tools/pack/SigningKey.h"
 
 namespace velto::pack {
 
@@ -37,6 +43,7 @@ struct ServerTreeOptions {
     ConfigOptions config;
     ServerListOptions serverList;
     unsigned jobs = 0;  // parallel compressions; 0: one per core, at most 8
+    const SigningKey* signKey = nullptr;  // none: the tree is not signed
 };
 
 struct ServerTreeResult {
@@ -50,7 +57,10 @@ bool BuildServerTree(const std::filesystem::path& src, const std::filesystem::pa
 
 // The global configuration file, as the host's reader expects it.
 std::optional<std::string> ConfigXml(const ConfigOptions& options, std::string* error);
-bool WriteConfig(const std::filesystem::path& out, const ConfigOptions& options, std::string* error);
+// Signed like the tree when `signKey` is given; otherwise an old signature
+// of it is removed.
+bool WriteConfig(const std::filesystem::path& out, const ConfigOptions& options, std::string* error,
+                 const SigningKey* signKey = nullptr);
 // The server list file: generated from the options, or the given file once
 // it has the expected shape.
 std::optional<std::string> ServerListJson(const ServerListOptions& options, std::string* error);

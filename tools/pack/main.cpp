@@ -1,16 +1,21 @@
 // velto-pack: the content pipeline's command line.
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <cxxopts.hpp>
 
+#include "engine/files/Files.h"
 #include "host/net/LZMAUtility.h"
+#include "host/update/TrustKey.h"
 #include "tools/pack/AppPackage.h"
 #include "tools/pack/BundleBuilder.h"
 #include "tools/pack/ManifestTool.h"
 #include "tools/pack/ServerTree.h"
+#include "tools/pack/SigningKey.h"
+#include "tools/pack/TreeSignature.h"
 
 namespace fs = std::filesystem;
 using namespace velto::pack;
@@ -28,13 +33,20 @@ const char* kUsage = R"(usage: velto-pack COMMAND ...
   server SRC OUT --channel NAME --resource-version N --code-version N
          --base-url URL [--app-size N | --app-package FILE] [--manifest-url URL]
          [--app-id ID] [--ads-info NAME] [--notice TEXT] [--game-server URL]
-         [--serverlist FILE] [--jobs N]
+         [--serverlist FILE] [--jobs N] [--sign-key PRIVATE.pem]
       lay out the resource server tree: serverlist/config.xml,
       serverlist/serverlist.json, platforms/NAME/velto.bytes (LZMA) and
-      platforms/NAME/N/<file> (LZMA)
+      platforms/NAME/N/<file> (LZMA); with --sign-key, a signature file
+      FILE.sig beside each of the first three
   config OUT --channel NAME --base-url URL [--manifest-url URL] [--app-id ID]
-         [--ads-info NAME]
+         [--ads-info NAME] [--sign-key PRIVATE.pem]
       rewrite only OUT/serverlist/config.xml (for example once a port is known)
+  keygen PRIVATE.pem PUBLIC.pem
+      make an Ed25519 key pair for signing server trees (PKCS#8 private key,
+      readable by its owner only; SubjectPublicKeyInfo public key for devices)
+  verify TREE PUBLIC.pem
+      check a server tree's signatures and every content file of each
+      channel's current version, as a device with that key would
   bundles SRC OUT
       build the .xab bundles of the content sources under SRC into OUT, with
       the script container scripts.xab and the dependency bundle dependency.xab
@@ -61,7 +73,8 @@ public:
             "base-url", "", cxxopts::value<std::string>())("manifest-url", "", cxxopts::value<std::string>())(
             "app-id", "", cxxopts::value<std::string>())("ads-info", "", cxxopts::value<std::string>())(
             "notice", "", cxxopts::value<std::string>())("game-server", "", cxxopts::value<std::string>())(
-            "serverlist", "", cxxopts::value<std::string>())("jobs", "", cxxopts::value<std::string>());
+            "serverlist", "", cxxopts::value<std::string>())("jobs", "", cxxopts::value<std::string>())(
+            "sign-key", "", cxxopts::value<std::string>());
         options_.parse_positional({"args"});
         result_ = options_.parse(argc, argv);
         if (result_.count("args")) args_ = result_["args"].as<std::vector<std::string>>();
@@ -99,8 +112,39 @@ private:
     std::vector<std::string> args_;
 };
 
+// The signing key of --sign-key, if given; an unreadable one is an error.
+std::optional<SigningKey> SignKey(const Command& cmd, std::string& error, bool& failed) {
+    failed = false;
+    if (!cmd.Has("sign-key")) return std::nullopt;
+    auto key = SigningKey::FromFile(cmd.Text("sign-key"), &error);
+    failed = !key;
+    return key;
+}
+
 int Run(const std::string& name, const Command& cmd) {
     std::string error;
+    if (name == "keygen") {
+        const auto& a = cmd.Args(2);
+        std::string keyId;
+        if (!WriteKeyPair(a[0], a[1], &error, &keyId)) return Fail(error);
+        std::cout << "key " << keyId << ": private key " << a[0] << " (keep it secret, off the server), public key "
+                  << a[1] << "\n";
+        return 0;
+    }
+    if (name == "verify") {
+        const auto& a = cmd.Args(2);
+        std::string pem;
+        if (!engine::ReadAllText(a[1], pem, &error)) return Fail(error);
+        auto key = VeltoEngine::TrustKey::FromPem(pem, &error);
+        if (!key) return Fail(a[1] + ": " + error);
+        std::vector<std::string> checked, problems;
+        const bool ok = VerifyServerTree(a[0], *key, checked, problems);
+        for (const auto& line : checked) std::cout << line << "\n";
+        for (const auto& line : problems) std::cerr << "velto-pack: " << line << "\n";
+        if (!ok) return Fail(a[0] + ": " + std::to_string(problems.size()) + " problem(s) with key " + key->KeyId());
+        std::cout << a[0] << ": signed with key " << key->KeyId() << ", " << checked.size() << " files good\n";
+        return 0;
+    }
     if (name == "manifest") {
         const auto& a = cmd.Args(2);
         Versions v{cmd.Number("resource-version", true), cmd.Number("code-version", true),
@@ -145,16 +189,23 @@ int Run(const std::string& name, const Command& cmd) {
         o.config = cmd.Config();
         o.serverList = {cmd.Text("notice"), cmd.Text("game-server"), cmd.Text("serverlist")};
         o.jobs = cmd.Number("jobs", false);
+        bool badKey = false;
+        auto key = SignKey(cmd, error, badKey);
+        if (badKey) return Fail(error);
+        o.signKey = key ? &*key : nullptr;
         ServerTreeResult r;
         if (!BuildServerTree(a[0], a[1], o, &error, &r)) return Fail(error);
         std::cout << a[1] << ": " << r.manifest.fileMD5DataList.size() << " files, " << r.contentBytes
                   << " bytes packed into " << r.compressedBytes << ", resource version " << o.versions.resourceVersion
-                  << ", channel " << o.config.channel << "\n";
+                  << ", channel " << o.config.channel << (key ? ", signed with key " + key->KeyId() : "") << "\n";
         return 0;
     }
     if (name == "config") {
         const auto& a = cmd.Args(1);
-        if (!WriteConfig(a[0], cmd.Config(), &error)) return Fail(error);
+        bool badKey = false;
+        auto key = SignKey(cmd, error, badKey);
+        if (badKey) return Fail(error);
+        if (!WriteConfig(a[0], cmd.Config(), &error, key ? &*key : nullptr)) return Fail(error);
         return 0;
     }
     if (name == "bundles") {
