@@ -35,6 +35,8 @@
 #include "host/ui/NoticeManager.h"
 #include "host/update/DownManager.h"
 #include "host/update/DownloadService.h"
+#include "host/update/SignatureCheck.h"
+#include "host/update/TrustKey.h"
 #include "host/update/UpdateSettings.h"
 
 using VeltoEngine::ConstTable;
@@ -153,9 +155,23 @@ void GameManager::CheckAppFirstRun() {
 }
 
 engine::Task GameManager::CopyFileFromWWWToWritable(std::string srcPath, std::string destPath) {
+    co_await CopySignedFileToWritable(std::move(srcPath), std::move(destPath), std::string());
+}
+
+engine::Task GameManager::CopySignedFileToWritable(std::string srcPath, std::string destPath, std::string signedKind) {
     DebugInfo::Log("[copysrcPath]:" + srcPath, LogLevel::Normal);
     WriteError = false;
     ErrorDownload = false;
+    std::optional<VeltoEngine::TrustKey> trustKey;
+    if (!signedKind.empty()) {
+        std::string why;
+        trustKey = VeltoEngine::TrustKey::Configured(&why);
+        if (!why.empty()) {
+            DebugInfo::Log("[copysrcPath]: the trust key does not read: " + why, LogLevel::Error);
+            ErrorDownload = true;
+            co_return;
+        }
+    }
 
     std::vector<uint8_t> bytes;
     std::string error;
@@ -182,6 +198,37 @@ engine::Task GameManager::CopyFileFromWWWToWritable(std::string srcPath, std::st
     if (bytes.empty()) {
         ErrorDownload = true;
         co_return;
+    }
+    if (trustKey) {
+        // Its signature comes the same way and with the same query as the
+        // file, and is checked off the main thread.
+        const std::string sigUrl = VeltoEngine::SignatureCheck::UrlFor(srcPath);
+        std::vector<uint8_t> sig;
+        std::string why;
+        if (IsWebUrl(sigUrl)) {
+            auto request = engine::HttpRequest::Get(sigUrl);
+            request.maxBodyBytes = VeltoEngine::SignatureFile::kMaxBytes;
+            engine::HttpCall call = engine::Http().Start(std::move(request));
+            engine::HttpResponse reply = co_await call;
+            if (reply.Ok()) sig = std::move(reply.body);
+            else why = reply.error.empty() ? "HTTP " + std::to_string(reply.status) : reply.error;
+        } else {
+            engine::ReadAllBytes(sigUrl, sig, &why);
+        }
+        if (why.empty()) {
+            VeltoEngine::SignatureCheck check(std::move(bytes), std::move(sig), signedKind, *trustKey);
+            engine::Until checked([&check] { return check.Done(); });
+            co_await checked;
+            if (!check.Result()) why = check.Error();
+            bytes = check.TakeBytes();
+        } else {
+            why = "no signature (" + sigUrl + ": " + why + ")";
+        }
+        if (!why.empty()) {
+            DebugInfo::Log("[copysrcPath]: " + srcPath + " refused: " + why, LogLevel::Error);
+            ErrorDownload = true;
+            co_return;
+        }
     }
     if (!engine::IsSafeRelativePath(destPath)) {
         DebugInfo::Log("[copypath]: unsafe destination \"" + destPath + "\"", LogLevel::Error);
@@ -251,8 +298,8 @@ std::shared_ptr<GameManager::ServerInfo> GameManager::ParseServerList(const std:
 }
 
 engine::Task GameManager::DownloadServerList() {
-    engine::Task copy = CopyFileFromWWWToWritable(ConstTable::PortalURL() + ConstTable::ServerListURL,
-                                                  ConstTable::ServerListURL);
+    engine::Task copy = CopySignedFileToWritable(ConstTable::PortalURL() + ConstTable::ServerListURL,
+                                                 ConstTable::ServerListURL, VeltoEngine::SignatureFile::kServerList);
     co_await std::move(copy);
     if (ErrorDownload) co_return;
     const auto text = ResourceManager::GetFileText(ConstTable::ServerListURL, true);

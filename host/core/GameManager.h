@@ -74,6 +74,11 @@ public:
     // Copies srcPath (an http(s) URL, a package URL or a file) to destPath
     // under the data folder, replacing it whole.
     engine::Task CopyFileFromWWWToWritable(std::string srcPath, std::string destPath);
+    // The same, for a file the resource server signs (`signedKind`, a
+    // SignatureFile kind): with a trust key, its signature is fetched and
+    // checked before anything is written; a file that does not verify is
+    // a failed copy (ErrorDownload), so the caller retries it.
+    engine::Task CopySignedFileToWritable(std::string srcPath, std::string destPath, std::string signedKind);
     engine::Task CopyFileFromObbToWritable();
     engine::Task DownloadServerList();
 

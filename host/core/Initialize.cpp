@@ -21,6 +21,7 @@
 #include "host/resources/ResourceManager.h"
 #include "host/scenes/ScenesManager.h"
 #include "host/update/DownloadService.h"
+#include "host/update/TrustKey.h"
 
 using VeltoEngine::ConstTable;
 using VeltoEngine::DebugInfo;
@@ -124,6 +125,15 @@ void Initialize::StartNext() {
 
 engine::Task Initialize::SystemInitialize() {
     co_await engine::NextFrame{};
+
+    // A key that is set but does not read would refuse every server: say so
+    // instead of retrying for ever.
+    if (std::string why; (VeltoEngine::TrustKey::Configured(&why), !why.empty())) {
+        DebugInfo::Log("the trust key does not read: " + why, LogLevel::Error);
+        ShowDownloadInfo(kStartupError);
+        co_await engine::Until([this] { return ComfirmDownloadOk; });
+        co_return;
+    }
 
     // Before any content is read: a roll-back due (or cut off) happens now.
     if (DownloadService::Instance()->Rollback().AtStartUp()) Step("content rolled back to the last set that booted");

@@ -20,6 +20,7 @@
 #include "host/resources/ResourceManager.h"
 #include "host/update/ContentUnpacker.h"
 #include "host/update/DownloadPool.h"
+#include "host/update/SignatureCheck.h"
 #include "host/update/ManifestWriter.h"
 #include "host/update/UpdateSettings.h"
 #include "host/update/VersionGenerator.h"
@@ -193,8 +194,39 @@ engine::Task DownloadService::StopWith(int mode, std::string why) {
     }
 }
 
+engine::Task DownloadService::LoadTrustKey(std::optional<VeltoEngine::TrustKey>* key, bool* ok) {
+    std::string why;
+    *key = VeltoEngine::TrustKey::Configured(&why);
+    *ok = why.empty();
+    if (!*ok) co_await StopWith(Initialize::kStartupError, "[Download]:the trust key does not read: " + why);
+}
+
+engine::Task DownloadService::CheckSigned(std::string url, const char* kind, VeltoEngine::TrustKey key,
+                                          std::vector<uint8_t>* bytes, std::string* why,
+                                          std::optional<VeltoEngine::SignatureFile>* sig) {
+    const std::string sigUrl = VeltoEngine::SignatureCheck::UrlFor(url);
+    engine::HttpCall call = engine::Http().Start(NoCacheGet(sigUrl, VeltoEngine::SignatureFile::kMaxBytes));
+    engine::HttpResponse reply = co_await call;
+    *why = FetchProblem(reply);
+    if (!why->empty()) {
+        *why = "no signature (" + sigUrl + ": " + *why + ")";
+        co_return;
+    }
+    VeltoEngine::SignatureCheck check(std::move(*bytes), std::move(reply.body), kind, std::move(key));
+    // A named awaiter (see NetworkErrorPause).
+    engine::Until checked([&check] { return check.Done(); });
+    co_await checked;
+    *bytes = check.TakeBytes();
+    if (check.Result()) *sig = check.Result();
+    else *why = check.Error();
+}
+
 engine::Task DownloadService::DownloadConfig() {
     const uint64_t generation = generation_;
+    std::optional<VeltoEngine::TrustKey> key;
+    bool keyOk = false;
+    co_await LoadTrustKey(&key, &keyOk);
+    if (!keyOk) co_return;
     std::mt19937 rng{std::random_device{}()};
     std::uniform_int_distribution<int32_t> cacheBreaker(0, 2147483646);
     const std::string suffix = ConstTable::VersionFilePath() + ConstTable::VersionFile;
@@ -211,6 +243,12 @@ engine::Task DownloadService::DownloadConfig() {
         engine::HttpResponse reply = co_await call;
         if (generation != generation_) co_return;
         why = FetchProblem(reply);
+        if (why.empty() && key) {
+            std::optional<VeltoEngine::SignatureFile> sig;
+            co_await CheckSigned(url, VeltoEngine::SignatureFile::kConfig, *key, &reply.body, &why, &sig);
+            if (generation != generation_) co_return;
+            if (!why.empty()) why = "refused: " + why;
+        }
         ResourceManager* rm = ResourceManager::Instance();
         if (why.empty() && !(rm && rm->Config.LoadConfig(std::span<const uint8_t>(reply.body), suffix)))
             why = "the reply is not the configuration file";
@@ -233,6 +271,10 @@ engine::Task DownloadService::DownloadConfig() {
 
 engine::Task DownloadService::LoadServerABVersion() {
     const uint64_t generation = generation_;
+    std::optional<VeltoEngine::TrustKey> key;
+    bool keyOk = false;
+    co_await LoadTrustKey(&key, &keyOk);
+    if (!keyOk) co_return;
     for (;;) {
         ResourceManager* rm = ResourceManager::Instance();
         const std::string url = rm ? rm->Config.ServerVersionFileURL : std::string();
@@ -243,6 +285,13 @@ engine::Task DownloadService::LoadServerABVersion() {
             engine::HttpResponse reply = co_await call;
             if (generation != generation_) co_return;
             why = FetchProblem(reply);
+            std::optional<VeltoEngine::SignatureFile> sig;
+            if (why.empty() && key) {
+                // The bytes as served, before anything reads them.
+                co_await CheckSigned(url, VeltoEngine::SignatureFile::kManifest, *key, &reply.body, &why, &sig);
+                if (generation != generation_) co_return;
+                if (!why.empty()) why = "refused: " + why;
+            }
             if (why.empty()) {
                 std::string lzmaError;
                 auto plain = VeltoEngine::LZMAUtility::DecompressToStream(reply.body, reply.body.size(), 0, &lzmaError);
@@ -254,9 +303,23 @@ engine::Task DownloadService::LoadServerABVersion() {
                     else if (manifest.fileMD5DataList.ContainsKey(ConstTable::VersionFile))
                         // A download of it would overwrite the device's manifest.
                         why = "the server manifest lists " + ConstTable::VersionFile + " as content";
+                    std::unordered_map<std::string, VeltoEngine::Sha256Digest> digests;
+                    if (why.empty() && sig) {
+                        // Every file must come with its signed digest.
+                        digests = sig->FileMap();
+                        for (const auto& [name, entry] : manifest.fileMD5DataList)
+                            if (!digests.count(name)) {
+                                why = "refused: the signature has no SHA-256 for " + name;
+                                break;
+                            }
+                        if (why.empty() && digests.size() != manifest.fileMD5DataList.size())
+                            why = "refused: the signature lists files the manifest does not";
+                    }
                     if (why.empty()) {
                         if (Initialize* init = InitializeScene.get()) init->WaitNetConnect(false);
                         serverAbVersion = std::move(manifest);
+                        serverDigests_ = std::move(digests);
+                        if (sig) DebugInfo::Log("server manifest signed with key " + sig->keyId, LogLevel::Normal);
                         DebugInfo::Log("Download serverabversion OK", LogLevel::Normal);
                         co_return;
                     }

@@ -16,7 +16,9 @@
 // tried again after the user confirms; only a failure to write is a storage
 // error, whose dialog ends the application.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -24,6 +26,9 @@
 #include "host/base/StageAllSceneSingleton.h"
 #include "host/update/AbVersion.h"
 #include "host/update/ContentRollback.h"
+#include "host/update/Sha256Hasher.h"
+#include "host/update/SignatureFile.h"
+#include "host/update/TrustKey.h"
 
 class Initialize;
 
@@ -87,6 +92,18 @@ private:
     // A failure nothing can retry: the dialog that ends the application.
     engine::Task StopWith(int mode, std::string why);
     bool PersistLocal();
+    // The device's trust key, or none; false (the start-up stopped) when a
+    // key is set but does not read.
+    engine::Task LoadTrustKey(std::optional<VeltoEngine::TrustKey>* key, bool* ok);
+    // Fetches the signature of the file fetched from `url` and checks
+    // `bytes` against it on a worker thread. `why` stays empty when it
+    // verified; `sig` then holds it.
+    engine::Task CheckSigned(std::string url, const char* kind, VeltoEngine::TrustKey key, std::vector<uint8_t>* bytes,
+                             std::string* why, std::optional<VeltoEngine::SignatureFile>* sig);
+
+    // With a trust key: the signed SHA-256 of each file of the server
+    // manifest, as the device stores it.
+    std::unordered_map<std::string, VeltoEngine::Sha256Digest> serverDigests_;
 
     // Bumped by OnTerminate, so a task from before it stops at its next step.
     uint64_t generation_ = 0;

@@ -50,7 +50,8 @@ inline Assets PackageAssets(const ContentSet& set) {
 // Lays `set` out under `root` as velto-pack's server tree for `channel`,
 // with content URLs under `baseUrl`.
 inline void PublishTree(const std::filesystem::path& root, const ContentSet& set, const std::string& baseUrl,
-                        const std::string& channel = "EDITOR", const std::string& appId = "") {
+                        const std::string& channel = "EDITOR", const std::string& appId = "",
+                        const velto::pack::SigningKey* signKey = nullptr) {
     TempDir src;
     WriteContent(src.path() / "c", set);
     velto::pack::ServerTreeOptions options;
@@ -58,6 +59,7 @@ inline void PublishTree(const std::filesystem::path& root, const ContentSet& set
     options.config.channel = channel;
     options.config.baseUrl = baseUrl;
     options.config.appId = appId;
+    options.signKey = signKey;
     std::string error;
     EXPECT_TRUE(velto::pack::BuildServerTree(src.path() / "c", root, options, &error)) << error;
 }
@@ -79,6 +81,10 @@ public:
     // manifest, content) for `channel`.
     void Publish(const ContentSet& set, const std::string& appId = "") {
         PublishTree(root_, set, Base(), channel, appId);
+    }
+    // The same tree, signed with `key`.
+    void PublishSigned(const ContentSet& set, const velto::pack::SigningKey& key) {
+        PublishTree(root_, set, Base(), channel, "", &key);
     }
 
     std::filesystem::path ManifestFile() const { return root_ / "platforms" / channel / "velto.bytes"; }
