@@ -144,3 +144,140 @@ TEST(World, SendMessageReachesRegisteredMethods) {
     EXPECT_FALSE(a->SendMessage("Missing"));
     EXPECT_EQ(hits, 1);
 }
+
+// What a frame pass does with changes made during it. These rules are what
+// scripts see, so they hold however the pass walks its lists.
+namespace {
+struct Hooked : Component {
+    std::vector<std::string>* log = nullptr;
+    std::function<void()> onUpdate;
+    void Start() override { if (log) log->push_back(gameObject()->name() + ":start"); }
+    void Update() override {
+        if (log) log->push_back(gameObject()->name() + ":update");
+        if (auto f = onUpdate) f();
+    }
+};
+Hooked* AddHooked(GameObject* o, std::vector<std::string>& log) {
+    auto* h = o->AddComponent<Hooked>();
+    h->log = &log;
+    return h;
+}
+}  // namespace
+
+TEST(WorldPass, ChangesDuringAPassFollowTheFrameRules) {
+    struct Case {
+        const char* name;
+        // Runs inside a's Update; b and c come after a in creation order.
+        std::function<void(World&, GameObject* a, GameObject* b, GameObject* c, std::vector<std::string>&)> act;
+        std::vector<std::string> firstFrame;
+        std::vector<std::string> secondFrame;
+    };
+    const std::vector<Case> cases = {
+        {"an object created in the pass waits for the next frame",
+         [](World& w, GameObject*, GameObject*, GameObject*, std::vector<std::string>& log) {
+             AddHooked(w.CreateObject("n"), log);
+         },
+         {"a:update", "b:update", "c:update"},
+         {"a:update", "b:update", "c:update", "n:start", "n:update"}},
+        {"a component added to an object the pass has not reached runs in this pass",
+         [](World&, GameObject*, GameObject* b, GameObject*, std::vector<std::string>& log) { AddHooked(b, log); },
+         {"a:update", "b:update", "b:start", "b:update", "c:update"},
+         {"a:update", "b:update", "b:update", "c:update"}},
+        {"a component added to the running object waits for the next frame",
+         [](World&, GameObject* a, GameObject*, GameObject*, std::vector<std::string>& log) { AddHooked(a, log); },
+         {"a:update", "b:update", "c:update"},
+         {"a:update", "a:start", "a:update", "b:update", "c:update"}},
+        {"a later object deactivated in the pass is skipped, its children too",
+         [](World&, GameObject*, GameObject* b, GameObject*, std::vector<std::string>&) { b->SetActive(false); },
+         {"a:update"},
+         {"a:update"}},
+        {"a later object destroyed at once is skipped",
+         [](World& w, GameObject*, GameObject* b, GameObject*, std::vector<std::string>&) { w.DestroyImmediate(b); },
+         {"a:update"},
+         {"a:update"}},
+        {"a deferred destroy still lets the object run to the end of the frame",
+         [](World& w, GameObject*, GameObject* b, GameObject*, std::vector<std::string>&) { w.Destroy(b); },
+         {"a:update", "b:update", "c:update"},
+         {"a:update"}},
+        {"the running object destroying itself at once ends its own calls",
+         [](World& w, GameObject* a, GameObject*, GameObject*, std::vector<std::string>&) { w.DestroyImmediate(a); },
+         {"a:update", "b:update", "c:update"},
+         {"b:update", "c:update"}},
+        {"a scene loaded in the pass replaces the objects, the new ones wait",
+         [](World& w, GameObject*, GameObject*, GameObject*, std::vector<std::string>&) { w.LoadScene("Next"); },
+         {"a:update"},
+         {"s:start", "s:update"}},
+        {"an object moved under an inactive parent is skipped",
+         [](World& w, GameObject*, GameObject*, GameObject* c, std::vector<std::string>&) {
+             auto* off = w.Find("off");
+             if (!off) {
+                 off = w.CreateObject("off");
+                 off->SetActive(false);
+             }
+             c->SetParent(off);
+         },
+         {"a:update", "b:update"},
+         {"a:update", "b:update"}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        velto_test::EngineFixture f;
+        std::vector<std::string> log;
+        f.world.RegisterScene("Next", [&log](World& w, const std::string&) {
+            AddHooked(w.CreateObject("s"), log);
+            return true;
+        });
+        auto* a = f.world.CreateObject("a");
+        auto* b = f.world.CreateObject("b");
+        auto* c = f.world.CreateObject("c", b);  // a child: deactivating b hides it
+        auto* ha = AddHooked(a, log);
+        AddHooked(b, log);
+        AddHooked(c, log);
+        f.Step(0.01);  // Start runs; the rules apply from here
+        log.clear();
+        bool once = false;
+        ha->onUpdate = [&] {
+            if (once) return;
+            once = true;
+            tc.act(f.world, a, b, c, log);
+        };
+        f.Step(0.01);
+        EXPECT_EQ(log, tc.firstFrame);
+        log.clear();
+        f.Step(0.01);
+        EXPECT_EQ(log, tc.secondFrame);
+    }
+}
+
+TEST(WorldPass, ActivationIsSeenAtOnceThroughTheWholeSubtree) {
+    velto_test::EngineFixture f;
+    auto* a = f.world.CreateObject("a");
+    auto* b = f.world.CreateObject("b", a);
+    auto* c = f.world.CreateObject("c", b);
+    auto* d = f.world.CreateObject("d");
+    // What a child's OnDisable sees of its own child: already inactive.
+    struct Watch : Component {
+        GameObject* look = nullptr;
+        std::vector<bool>* seen = nullptr;
+        void OnDisable() override { seen->push_back(look->activeInHierarchy()); }
+        void OnEnable() override { if (seen) seen->push_back(look->activeInHierarchy()); }
+    };
+    std::vector<bool> seen;
+    auto* w = b->AddComponent<Watch>();
+    w->look = c;
+    w->seen = &seen;
+    a->SetActive(false);
+    EXPECT_FALSE(c->activeInHierarchy());
+    b->SetParent(d);
+    EXPECT_TRUE(b->activeInHierarchy());
+    EXPECT_TRUE(c->activeInHierarchy());
+    d->SetActive(false);
+    c->SetActive(false);
+    d->SetActive(true);
+    EXPECT_TRUE(b->activeInHierarchy());
+    EXPECT_FALSE(c->activeInHierarchy());
+    c->SetActive(true);
+    c->SetParent(nullptr);
+    EXPECT_TRUE(c->activeInHierarchy());
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, false, false}));
+}
