@@ -10,17 +10,21 @@ GameObject::GameObject(World* world, std::string name) : world_(world), name_(st
 
 GameObject::~GameObject() = default;
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* g = this; g; g = g->parent_)
-        if (!g->activeSelf_ || g->destroyed_) return false;
-    return true;
-}
-
 void GameObject::SetActive(bool value) {
     if (activeSelf_ == value || destroyed_) return;
     bool was = activeInHierarchy();
     activeSelf_ = value;
+    RefreshActiveInHierarchy();
     PropagateActivation(was);
+}
+
+// The whole subtree's flags change before any OnEnable/OnDisable runs, so a
+// callback sees the final state of its children too.
+void GameObject::RefreshActiveInHierarchy() {
+    const bool v = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+    if (v == activeInHierarchy_) return;
+    activeInHierarchy_ = v;
+    for (auto* k : children_) k->RefreshActiveInHierarchy();
 }
 
 void GameObject::PropagateActivation(bool wasActive) {
@@ -52,6 +56,7 @@ void GameObject::SetParent(GameObject* p, bool worldPositionStays) {
     DetachFromParent();
     parent_ = p;
     if (p) p->children_.push_back(this);
+    RefreshActiveInHierarchy();
     if (worldPositionStays && transform_) {
         transform_->SetPosition(wpos);
         transform_->SetRotation(wrot);

@@ -32,7 +32,9 @@ public:
     // Activation: activeSelf is this object's own flag; it acts only when
     // every ancestor is active too.
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Kept up to date on every activation or parent change, so the frame
+    // passes read one flag instead of walking the parent chain.
+    bool activeInHierarchy() const { return activeInHierarchy_ && !destroyed_; }
     void SetActive(bool value);
 
     GameObject* parent() const { return parent_; }
@@ -113,6 +115,7 @@ private:
     void SwapTransform(std::shared_ptr<Transform> t);
     void DetachFromParent();
     void PropagateActivation(bool wasActive);
+    void RefreshActiveInHierarchy();
 
     World* world_;
     std::string name_;
@@ -121,6 +124,7 @@ private:
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;  // activeSelf_ here and on every ancestor
     bool destroyPending_ = false;
     bool destroyed_ = false;
     bool dontDestroyOnLoad_ = false;

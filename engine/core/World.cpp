@@ -29,6 +29,7 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
     objects_.push_back(obj);
     if (parent && !parent->destroyed_) {
         raw->parent_ = parent;
+        raw->activeInHierarchy_ = parent->activeInHierarchy_;
         parent->children_.push_back(raw);
     }
     raw->AddComponent<Transform>();
@@ -112,13 +113,18 @@ void World::DestroyNow(GameObject* obj) {
     obj->DetachFromParent();
     obj->destroyed_ = true;
     if (obj->worldIndex_ < objects_.size() && objects_[obj->worldIndex_].get() == obj) {
+        // A pass may be inside this object's calls: it is freed when the
+        // pass ends.
+        if (passDepth_ > 0)
+            graveyard_.push_back(std::move(objects_[obj->worldIndex_]));
         objects_[obj->worldIndex_] = nullptr;
         ++holes_;
     }
 }
 
 void World::Compact() {
-    if (holes_ == 0) return;
+    // The passes walk the list by index: slots stay put until they end.
+    if (holes_ == 0 || passDepth_ > 0) return;
     size_t out = 0;
     for (size_t i = 0; i < objects_.size(); ++i) {
         if (!objects_[i]) continue;
@@ -217,30 +223,45 @@ void World::EnsureStarted(Component* c) {
     }
 }
 
+// A pass visits the objects that existed when it began, in creation order,
+// and on each object the components it has when the pass reaches it; an
+// object or component that is inactive, disabled or destroyed by then (or by
+// an earlier call of the same object) is skipped. Nothing is copied: the
+// lists are walked by index, compaction waits for the pass to end, and an
+// object destroyed at once lives on in the graveyard until then.
 template <class F>
 void World::ForEachActiveComponent(F&& f) {
-    auto objs = objects_;  // calls may create or destroy objects
-    for (auto& o : objs) {
-        if (!o || o->destroyed_ || !o->activeInHierarchy()) continue;
-        auto comps = o->components_;
-        for (auto& c : comps) {
-            if (!c->isActiveAndEnabled()) continue;
-            f(c.get());
+    ++passDepth_;
+    const size_t n = objects_.size();
+    for (size_t i = 0; i < n; ++i) {
+        GameObject* o = objects_[i].get();
+        if (!o || !o->activeInHierarchy()) continue;
+        auto& comps = o->components_;
+        const size_t m = comps.size();
+        for (size_t j = 0; j < m; ++j) {
+            Component* c = comps[j].get();
+            if (!c->enabled_ || c->destroyed_ || !o->activeInHierarchy()) continue;
+            f(c);
         }
     }
+    if (--passDepth_ == 0) graveyard_.clear();
 }
+
+namespace {
+inline bool StillRuns(const Component* c, const GameObject* o) { return c->enabled() && !c->IsDestroyed() && o->activeInHierarchy(); }
+}  // namespace
 
 void World::RunFixedUpdate() {
     ForEachActiveComponent([this](Component* c) {
         EnsureStarted(c);
-        if (c->isActiveAndEnabled()) c->FixedUpdate();
+        if (StillRuns(c, c->gameObject())) c->FixedUpdate();
     });
 }
 
 void World::RunUpdate() {
     ForEachActiveComponent([this](Component* c) {
         EnsureStarted(c);
-        if (c->isActiveAndEnabled()) c->Update();
+        if (StillRuns(c, c->gameObject())) c->Update();
     });
 }
 

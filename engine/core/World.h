@@ -68,6 +68,8 @@ private:
     // compaction, so destroying many objects stays linear.
     std::vector<std::shared_ptr<GameObject>> objects_;
     size_t holes_ = 0;
+    int passDepth_ = 0;  // frame passes under way (they may nest)
+    std::vector<std::shared_ptr<GameObject>> graveyard_;
     std::vector<Ref<GameObject>> pendingObjects_;
     std::vector<std::weak_ptr<Component>> pendingComponents_;
     std::map<std::string, SceneLoader> scenes_;
