@@ -155,6 +155,8 @@ bool App::Run(std::string& error) {
     engine_ = std::make_unique<engine::Engine>();
     try {
         platform_ = std::make_unique<engine::Platform>(*engine_, engine::PlatformOptions{.window = options_.window});
+        // Headless, a frame is drawn only when something reads it (the snapshot).
+        platform_->SetDrawOnDemand(!options_.window);
     } catch (const std::exception& e) {
         error = e.what();
         return false;

@@ -110,13 +110,28 @@ void Engine::Frame() {
                  hooks_.end());
 }
 
+bool Engine::EndsAfterThisFrame() const {
+    return quitRequested_ || (runMaxFrames_ && runFrames_ + 1 >= runMaxFrames_) ||
+           (runMaxSeconds_ > 0 && time_.unscaledTime >= runMaxSeconds_);
+}
+
 void Engine::Run(uint64_t maxFrames, double maxSeconds, double targetFps) {
-    uint64_t frames = 0;
+    runMaxFrames_ = maxFrames;
+    runMaxSeconds_ = maxSeconds;
+    runFrames_ = 0;
+    struct Reset {
+        Engine& e;
+        ~Reset() {
+            e.runMaxFrames_ = 0;
+            e.runMaxSeconds_ = 0;
+            e.runFrames_ = 0;
+        }
+    } reset{*this};
     while (!quitRequested_) {
         const double frameStart = clock_->Now();
         Frame();
-        ++frames;
-        if (maxFrames && frames >= maxFrames) break;
+        ++runFrames_;
+        if (maxFrames && runFrames_ >= maxFrames) break;
         if (maxSeconds > 0 && time_.unscaledTime >= maxSeconds) break;
         if (targetFps > 0) {
             const double spent = clock_->Now() - frameStart;

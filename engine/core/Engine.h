@@ -90,6 +90,9 @@ public:
     void SetPaused(bool paused);
     void Quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
+    // Whether Run stops after the frame under way (a quit, or its frame or
+    // time limit reached): what a headless run draws only once is drawn then.
+    bool EndsAfterThisFrame() const;
     // Sends OnApplicationQuit to every component (once).
     void Shutdown();
 
@@ -109,6 +112,8 @@ private:
     double frameStep_ = 0.0;
     bool quitRequested_ = false;
     bool shutDown_ = false;
+    uint64_t runMaxFrames_ = 0, runFrames_ = 0;  // limits of the Run under way
+    double runMaxSeconds_ = 0;
     struct Hook { int id; Phase phase; std::function<void()> fn; bool removed = false; };
     std::vector<Hook> hooks_;
     int nextHook_ = 1;

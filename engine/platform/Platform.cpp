@@ -155,6 +155,18 @@ void Platform::RemoveDrawHook(int id) {
 }
 
 void Platform::RenderFrame() {
+    const bool seen = !onDemand_ || options_.window || frameRequested_ || readers_ > 0 || engine_.EndsAfterThisFrame();
+    frameRequested_ = false;
+    if (!seen) {
+        frameSkipped_ = true;
+        return;
+    }
+    DrawNow();
+}
+
+void Platform::DrawNow() {
+    frameSkipped_ = false;
+    ++framesDrawn_;
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, clear_.r, clear_.g, clear_.b, clear_.a);
     SDL_RenderClear(renderer_);
@@ -240,7 +252,8 @@ void Platform::HandleEvent(const SDL_Event& e) {
     }
 }
 
-std::vector<uint8_t> Platform::ReadPixels(std::string* error) const {
+std::vector<uint8_t> Platform::ReadPixels(std::string* error) {
+    if (frameSkipped_) DrawNow();
     std::vector<uint8_t> px(size_t(options_.width) * size_t(options_.height) * 4);
     if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), options_.width * 4) != 0) {
         if (error) *error = SdlError("read pixels");
@@ -249,7 +262,7 @@ std::vector<uint8_t> Platform::ReadPixels(std::string* error) const {
     return px;
 }
 
-bool Platform::SaveSnapshot(const std::filesystem::path& file, std::string* error) const {
+bool Platform::SaveSnapshot(const std::filesystem::path& file, std::string* error) {
     std::vector<uint8_t> px = ReadPixels(error);
     if (px.empty()) return false;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), options_.width, options_.height, 32,

@@ -11,6 +11,13 @@
 // order first, then in the order added) and presents. The presented frame
 // stays readable until the next frame's clear, which is what snapshots read.
 //
+// Drawing on demand (headless runs): a frame nobody looks at is not drawn.
+// A frame is drawn when a window shows it, when it is requested for this
+// frame (RequestFrame), while a frame reader is registered (anything that
+// reads earlier frames: a blur chain, an image rendered into and kept), and
+// on the frame a Run ends with. Reading pixels of a frame that was skipped
+// draws it first. Layout, tweens, scripts and input run every frame anyway.
+//
 // SDL is process-wide, so one Platform lives at a time.
 #include <filesystem>
 #include <functional>
@@ -58,18 +65,26 @@ public:
     void RemoveDrawHook(int id);
     void SetClearColor(SDL_Color color) { clear_ = color; }
 
-    // What the Render phase runs: clear, draw hooks, Present.
+    // What the Render phase runs: clear, draw hooks, Present (skipped when
+    // drawing on demand and nobody looks at this frame).
     void RenderFrame();
+    void SetDrawOnDemand(bool onDemand) { onDemand_ = onDemand; }
+    bool drawOnDemand() const { return onDemand_; }
+    void RequestFrame() { frameRequested_ = true; }
+    int AddFrameReader() { return ++readers_; }
+    void RemoveFrameReader() { if (readers_ > 0) --readers_; }
+    uint64_t framesDrawn() const { return framesDrawn_; }
     void Present();
     // Turns pending SDL events into engine::Input and engine calls (run each frame).
     void PollEvents();
 
     // The presented frame as RGBA bytes, rows top to bottom (width*height*4).
-    std::vector<uint8_t> ReadPixels(std::string* error = nullptr) const;
+    std::vector<uint8_t> ReadPixels(std::string* error = nullptr);
     // Writes the presented frame as a PNG, replacing `file` atomically.
-    bool SaveSnapshot(const std::filesystem::path& file, std::string* error = nullptr) const;
+    bool SaveSnapshot(const std::filesystem::path& file, std::string* error = nullptr);
 
 private:
+    void DrawNow();
     void HandleEvent(const SDL_Event& e);
     int FingerSlot(SDL_FingerID id, bool allocate);
 
@@ -83,6 +98,11 @@ private:
     std::vector<DrawHook> draws_;
     int nextDraw_ = 1;
     std::vector<int> engineHooks_;
+    bool onDemand_ = false;
+    bool frameRequested_ = false;
+    bool frameSkipped_ = false;  // the latest frame was not drawn
+    int readers_ = 0;
+    uint64_t framesDrawn_ = 0;
     int inputSource_ = 0;
     bool focused_ = true;
     bool mouseHeld_ = false;

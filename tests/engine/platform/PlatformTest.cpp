@@ -119,3 +119,47 @@ TEST_F(PlatformTest, EventsBecomeInputAndEngineCalls) {
 }
 
 }  // namespace
+
+// Headless drawing on demand: only frames somebody reads are drawn, and what
+// is read is what drawing every frame would have shown.
+TEST_F(PlatformTest, OnDemandDrawsOnlyFramesThatAreReadAndTheyMatch) {
+    struct Mover : engine::Component {
+        int x = 0;
+        void Update() override { x = (x + 3) % 60; }
+    };
+    auto* mover = world.CreateObject("mover")->AddComponent<Mover>();
+    platform.AddDrawHook([mover](SDL_Renderer* r) {
+        SDL_SetRenderDrawColor(r, 255, 255, 0, 255);
+        SDL_Rect rect{mover->x, 10, 4, 4};
+        SDL_RenderFillRect(r, &rect);
+    });
+    auto runFrames = [&](bool onDemand) {
+        mover->x = 0;
+        platform.SetDrawOnDemand(onDemand);
+        const uint64_t before = platform.framesDrawn();
+        engine.Run(37, 0, 0);
+        return std::pair{platform.framesDrawn() - before, platform.ReadPixels()};
+    };
+    const auto [drawnAll, everyFrame] = runFrames(false);
+    const auto [drawnOnDemand, onDemand] = runFrames(true);
+    EXPECT_EQ(drawnAll, 37u);
+    EXPECT_EQ(drawnOnDemand, 1u);  // the frame the run ends with
+    ASSERT_FALSE(onDemand.empty());
+    EXPECT_EQ(onDemand, everyFrame);
+
+    // Stepped frames read afterwards are drawn when read; a request or a
+    // reader of earlier frames draws them as they pass.
+    uint64_t n = platform.framesDrawn();
+    Step(1.0 / 60, 3);
+    EXPECT_EQ(platform.framesDrawn(), n);
+    platform.ReadPixels();
+    EXPECT_EQ(platform.framesDrawn(), n + 1);
+    platform.RequestFrame();
+    Step(1.0 / 60, 2);
+    EXPECT_EQ(platform.framesDrawn(), n + 2);
+    platform.AddFrameReader();
+    Step(1.0 / 60, 4);
+    platform.RemoveFrameReader();
+    Step(1.0 / 60, 4);
+    EXPECT_EQ(platform.framesDrawn(), n + 6);
+}
