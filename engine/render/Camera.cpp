@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -73,6 +75,17 @@ glm::vec3 Camera::ViewportToWorldPoint(const glm::vec3& vp) const {
     const glm::vec3 s = transform()->lossyScale();
     for (int i = 0; i < 3; ++i) p[i] = s[i] != 0.0f ? p[i] / s[i] : p[i];
     return glm::vec3(transform()->localToWorldMatrix() * glm::vec4(p, 1.0f));
+}
+
+ScreenProjector Camera::Projector() const {
+    ScreenProjector p;
+    const glm::vec3 s = transform()->lossyScale();
+    p.worldToView = glm::scale(glm::mat4(1.0f), s) * transform()->worldToLocalMatrix();
+    p.orthographic = orthographic;
+    p.halfH = orthographic ? orthographicSize : std::tan(glm::radians(fieldOfView) * 0.5f);
+    p.aspect = aspect();
+    p.pixels = pixelRect();
+    return p;
 }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {

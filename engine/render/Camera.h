@@ -24,6 +24,26 @@ struct Ray {
 
 enum class CameraClearFlags { SolidColor, Depth, Nothing };
 
+// A camera's world-to-screen mapping taken once, for projecting many
+// points in one frame (the camera must not move meanwhile). Same results
+// as Camera::WorldToScreenPoint.
+struct ScreenProjector {
+    glm::mat4 worldToView{1.0f};  // local frame with the scale taken out
+    bool orthographic = false;
+    float halfH = 1.0f;           // orthographic: half the height; else tan(fov / 2)
+    float aspect = 1.0f;
+    Rect pixels;
+    glm::vec3 ToScreen(const glm::vec3& world) const { return ViewToScreen(glm::vec3(worldToView * glm::vec4(world, 1.0f))); }
+    // A point already in the camera's frame (worldToView applied).
+    glm::vec3 ViewToScreen(const glm::vec3& p) const {
+        const float hh = orthographic ? halfH : halfH * p.z;
+        if (hh == 0.0f) return {pixels.x + 0.5f * pixels.width, pixels.y + 0.5f * pixels.height, p.z};
+        const float hw = hh * aspect;
+        return {pixels.x + (0.5f + p.x / (2.0f * hw)) * pixels.width,
+                pixels.y + (0.5f + p.y / (2.0f * hh)) * pixels.height, p.z};
+    }
+};
+
 class Camera : public Component {
 public:
     bool orthographic = false;
@@ -48,6 +68,7 @@ public:
     glm::vec3 forward() const;
 
     glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
+    ScreenProjector Projector() const;
     glm::vec3 ScreenToWorldPoint(const glm::vec3& screen) const;
     glm::vec3 WorldToViewportPoint(const glm::vec3& world) const;
     glm::vec3 ViewportToWorldPoint(const glm::vec3& viewport) const;

@@ -227,7 +227,8 @@ void RenderDevice::Draw(const DrawCall& call) {
     size_t t = 0;
     while (t < tris) {
         const int* a = &call.indices[t * 3];
-        if (t + 1 < tris && TryBlit(tex, a, a + 3)) {
+        // Depth-sorted scene triangles are drawn as they are.
+        if (t + 1 < tris && call.depths.empty() && TryBlit(tex, a, a + 3)) {
             t += 2;
             continue;
         }

@@ -9,8 +9,9 @@ namespace engine {
 
 void ProjectTriangles(const Camera& camera, const std::vector<glm::vec3>& world, const std::vector<Color>& colors,
                       const std::vector<glm::vec2>& uv, const std::vector<int>& indices, DrawCall& out) {
+    const ScreenProjector view = camera.Projector();
     std::vector<glm::vec3> screen(world.size());
-    for (size_t i = 0; i < world.size(); ++i) screen[i] = camera.WorldToScreenPoint(world[i]);
+    for (size_t i = 0; i < world.size(); ++i) screen[i] = view.ToScreen(world[i]);
     std::vector<int> remap(world.size(), -1);
     for (size_t t = 0; t + 2 < indices.size(); t += 3) {
         bool ok = true;
@@ -36,7 +37,19 @@ void ProjectTriangles(const Camera& camera, const std::vector<glm::vec3>& world,
     }
 }
 
-void SpriteRenderer::Build(const Camera& camera, std::vector<DrawCall>& out) const {
+DrawCall& SceneCallFor(std::vector<DrawCall>& out, const std::shared_ptr<Texture>& texture) {
+    if (!out.empty()) {
+        DrawCall& last = out.back();
+        if (last.texture == texture && !last.clipped && last.depths.size() * 3 == last.indices.size()) return last;
+    }
+    out.emplace_back();
+    out.back().texture = texture;
+    return out.back();
+}
+
+void Renderer::Build(const Camera& camera, std::vector<DrawCall>& out) const { Build(camera, camera.Projector(), out); }
+
+void SpriteRenderer::Build(const Camera& camera, const ScreenProjector& view, std::vector<DrawCall>& out) const {
     if (!sprite || !sprite->texture) return;
     const float ppu = sprite->pixelsPerUnit;
     const glm::vec2 size = sprite->rect.size() / ppu;
@@ -44,44 +57,40 @@ void SpriteRenderer::Build(const Camera& camera, std::vector<DrawCall>& out) con
     glm::vec4 uv = sprite->outerUV();
     if (flipX) std::swap(uv.x, uv.z);
     if (flipY) std::swap(uv.y, uv.w);
-    const glm::mat4 m = transform()->localToWorldMatrix();
-    auto w = [&](float x, float y) { return glm::vec3(m * glm::vec4(x, y, 0, 1)); };
-    const glm::vec3 pts[4] = {w(mn.x, mn.y), w(mx.x, mn.y), w(mx.x, mx.y), w(mn.x, mx.y)};
+    // Straight from the sprite's plane to the camera's frame.
+    const glm::mat4 m = view.worldToView * transform()->localToWorldMatrix();
+    auto v = [&](float x, float y) { return glm::vec3(m[0]) * x + glm::vec3(m[1]) * y + glm::vec3(m[3]); };
+    const glm::vec3 pts[4] = {v(mn.x, mn.y), v(mx.x, mn.y), v(mx.x, mx.y), v(mn.x, mx.y)};
     const glm::vec2 uvs[4] = {{uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}, {uv.x, uv.w}};
     glm::vec3 screen[4];
     for (int i = 0; i < 4; ++i) {
-        screen[i] = camera.WorldToScreenPoint(pts[i]);
+        screen[i] = view.ViewToScreen(pts[i]);
         // A quad is drawn whole or not at all.
         if (screen[i].z < camera.nearClipPlane || screen[i].z > camera.farClipPlane) return;
     }
-    DrawCall call;
-    call.texture = sprite->texture;
-    call.vertices.reserve(4);
+    DrawCall& call = SceneCallFor(out, sprite->texture);
+    const int base = static_cast<int>(call.vertices.size());
     for (int i = 0; i < 4; ++i) call.vertices.push_back({glm::vec2(screen[i]), color, uvs[i]});
-    call.indices = {0, 1, 2, 0, 2, 3};
-    call.depths = {(screen[0].z + screen[1].z + screen[2].z) / 3.0f, (screen[0].z + screen[2].z + screen[3].z) / 3.0f};
-    out.push_back(std::move(call));
+    for (int i : {0, 1, 2, 0, 2, 3}) call.indices.push_back(base + i);
+    call.depths.push_back((screen[0].z + screen[1].z + screen[2].z) / 3.0f);
+    call.depths.push_back((screen[0].z + screen[2].z + screen[3].z) / 3.0f);
 }
 
-void MeshRenderer::Build(const Camera& camera, std::vector<DrawCall>& out) const {
+void MeshRenderer::Build(const Camera& camera, const ScreenProjector& view, std::vector<DrawCall>& out) const {
     if (!mesh || mesh->vertices.empty()) return;
     const glm::mat4 m = transform()->localToWorldMatrix();
     const size_t n = mesh->vertices.size();
     std::vector<glm::vec3> world(n), screen(n);
     for (size_t i = 0; i < n; ++i) {
         world[i] = glm::vec3(m * glm::vec4(mesh->vertices[i], 1.0f));
-        screen[i] = camera.WorldToScreenPoint(world[i]);
+        screen[i] = view.ToScreen(world[i]);
     }
     const glm::vec3 eye = camera.transform()->position();
     const glm::vec3 fwd = camera.forward();
     // A mirrored transform turns the winding over.
     const bool mirrored = glm::determinant(glm::mat3(m)) < 0.0f;
-    DrawCall call;
-    call.texture = texture;
+    DrawCall& call = SceneCallFor(out, texture);
     const auto& tri = mesh->triangles;
-    call.vertices.reserve(tri.size());
-    call.indices.reserve(tri.size());
-    call.depths.reserve(tri.size() / 3);
     for (size_t t = 0; t + 2 < tri.size(); t += 3) {
         const int i0 = tri[t], i1 = tri[t + 1], i2 = tri[t + 2];
         if (i0 < 0 || i1 < 0 || i2 < 0 || size_t(i0) >= n || size_t(i1) >= n || size_t(i2) >= n) continue;
@@ -109,7 +118,7 @@ void MeshRenderer::Build(const Camera& camera, std::vector<DrawCall>& out) const
         }
         call.depths.push_back((screen[i0].z + screen[i1].z + screen[i2].z) / 3.0f);
     }
-    if (!call.indices.empty()) out.push_back(std::move(call));
+    if (call.indices.empty()) out.pop_back();
 }
 
 std::shared_ptr<Mesh> Mesh::Plane() {

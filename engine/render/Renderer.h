@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/render/Camera.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Sprite.h"
 
@@ -21,7 +22,9 @@ public:
     int sortingLayerID = 0;
     int sortingOrder = 0;
     // Appends this renderer's triangles as seen by the camera.
-    virtual void Build(const Camera& camera, std::vector<DrawCall>& out) const = 0;
+    void Build(const Camera& camera, std::vector<DrawCall>& out) const;
+    // The same with the camera's projection taken once for many renderers.
+    virtual void Build(const Camera& camera, const ScreenProjector& view, std::vector<DrawCall>& out) const = 0;
 };
 
 class SpriteRenderer : public Renderer {
@@ -29,7 +32,8 @@ public:
     std::shared_ptr<Sprite> sprite;
     Color color = Color::White();
     bool flipX = false, flipY = false;
-    void Build(const Camera& camera, std::vector<DrawCall>& out) const override;
+    using Renderer::Build;
+    void Build(const Camera& camera, const ScreenProjector& view, std::vector<DrawCall>& out) const override;
 };
 
 // Triangles in local space. A triangle's front is the side from which its
@@ -59,13 +63,18 @@ public:
     bool lit = true;
     // Back faces (seen from behind) are not drawn.
     bool cullBack = true;
-    void Build(const Camera& camera, std::vector<DrawCall>& out) const override;
+    using Renderer::Build;
+    void Build(const Camera& camera, const ScreenProjector& view, std::vector<DrawCall>& out) const override;
 };
 
 // The light of lit meshes: direction toward the light, and the share of
 // the colour a face turned away keeps.
 inline const glm::vec3 kSceneLightDirection = glm::normalize(glm::vec3(0.35f, 0.85f, -0.4f));
 constexpr float kSceneAmbient = 0.45f;
+
+// The call a scene renderer appends its triangles to: the last one when it
+// has the same texture and carries depths, else a new one.
+DrawCall& SceneCallFor(std::vector<DrawCall>& out, const std::shared_ptr<Texture>& texture);
 
 // Projects world-space triangles to the screen through a camera; triangles
 // with a corner outside the near and far planes are dropped. Each kept

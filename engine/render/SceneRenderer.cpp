@@ -16,26 +16,48 @@ namespace {
 
 using Key = std::pair<int, int>;  // sorting layer, sorting order
 
-void Visit(GameObject* o, const Camera& cam, std::map<Key, std::vector<DrawCall>>& groups) {
+void Visit(GameObject* o, const Camera& cam, const ScreenProjector& view, std::map<Key, std::vector<DrawCall>>& groups) {
     if (!o->activeInHierarchy()) return;
     if (cam.Draws(o->layer)) {
-        for (auto* r : o->GetComponents<Renderer>()) {
-            if (!r->isActiveAndEnabled()) continue;
-            r->Build(cam, groups[{r->sortingLayerID, r->sortingOrder}]);
+        for (const auto& c : o->components()) {
+            auto* r = dynamic_cast<const Renderer*>(c.get());
+            if (!r || !r->isActiveAndEnabled()) continue;
+            r->Build(cam, view, groups[{r->sortingLayerID, r->sortingOrder}]);
         }
     }
-    for (auto* ch : o->children()) Visit(ch, cam, groups);
+    for (auto* ch : o->children()) Visit(ch, cam, view, groups);
 }
 
 }  // namespace
 
 void SortTrianglesByDepth(std::vector<DrawCall>& calls) {
+    // One call: only its triangles' order changes.
+    if (calls.size() == 1 && calls[0].depths.size() * 3 == calls[0].indices.size()) {
+        DrawCall& c = calls[0];
+        const size_t n = c.depths.size();
+        std::vector<uint32_t> order(n);
+        for (uint32_t i = 0; i < n; ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&c](uint32_t a, uint32_t b) { return c.depths[a] > c.depths[b]; });
+        std::vector<int> indices(c.indices.size());
+        std::vector<float> depths(n);
+        for (size_t k = 0; k < n; ++k) {
+            const uint32_t t = order[k];
+            for (int j = 0; j < 3; ++j) indices[k * 3 + size_t(j)] = c.indices[t * 3 + uint32_t(j)];
+            depths[k] = c.depths[t];
+        }
+        c.indices = std::move(indices);
+        c.depths = std::move(depths);
+        return;
+    }
     struct Tri {
         float depth;
         uint32_t call, tri;
     };
     std::vector<Tri> tris;
     std::vector<DrawCall> out;
+    size_t total = 0;
+    for (const auto& c : calls) total += c.depths.size();
+    tris.reserve(total);
     for (uint32_t c = 0; c < calls.size(); ++c) {
         const DrawCall& dc = calls[c];
         if (dc.depths.size() * 3 != dc.indices.size()) {
@@ -51,8 +73,13 @@ void SortTrianglesByDepth(std::vector<DrawCall>& calls) {
     for (const Tri& t : tris) {
         const DrawCall& src = calls[t.call];
         if (!cur || (t.call != curSource && (src.texture != cur->texture || src.clipped || cur->clipped))) {
+            const bool first = !cur;
             out.emplace_back();
             cur = &out.back();
+            if (first) {  // most scenes need one call
+                cur->vertices.reserve(total * 3);
+                cur->indices.reserve(total * 3);
+            }
             cur->texture = src.texture;
             cur->clipped = src.clipped;
             cur->clip = src.clip;
@@ -69,7 +96,8 @@ void SortTrianglesByDepth(std::vector<DrawCall>& calls) {
 
 void CollectSceneBatches(const World& world, const Camera& camera, std::vector<DrawBatch>& out) {
     std::map<Key, std::vector<DrawCall>> groups;
-    for (auto* r : world.Roots()) Visit(r, camera, groups);
+    const ScreenProjector view = camera.Projector();
+    for (auto* r : world.Roots()) Visit(r, camera, view, groups);
     for (auto& [key, calls] : groups) {
         if (calls.empty()) continue;
         double sum = 0;

@@ -20,7 +20,7 @@ void RegisterScenesManagerLua(lua_State* L) {
         .Value("Initialize", SceneID::Initialize)
         .Value("Main", SceneID::Main);
 
-    lua::Class<SceneBase, engine::Component>(L, "SceneBase")
+    lua::Class<SceneBase, TouchListener>(L, "SceneBase")
         .Static("ClearCacheScene", &SceneBase::ClearCacheScene)
         .Static("DontDestroyOnLoad", [](engine::GameObject* obj) { SceneBase::DontDestroyOnLoad(obj); })
         .Method("DontDestroyOnLoad", [](SceneBase& s) { s.DontDestroyOnLoad(); })

@@ -50,6 +50,7 @@ void RegisterLuaClasses(lua_State* L) {
     RegisterDownManagerLua(L);
     RegisterGameManagerLua(L);
     RegisterLuaHostLua(L);
+    RegisterTouchDispatcherLua(L);
     RegisterScenesManagerLua(L);
     RegisterUILuaBridgeLua(L);
     RegisterGlideManagerLua(L);
