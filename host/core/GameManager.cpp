@@ -15,6 +15,7 @@
 #include "host/core/ConstTable.h"
 #include "host/base/Messenger.h"
 #include "host/core/ScriptCalls.h"
+#include "host/input/CameraControl.h"
 #include "host/input/GestureRecognizer.h"
 #include "host/input/TouchDispatcher.h"
 #include "host/media/GlideManager.h"
@@ -138,6 +139,7 @@ void GameManager::OnInit() {
     touch->AddComponent<GestureRecognizer>();
     world.DontDestroyOnLoad(touch);
     TouchDispatcher::Create();
+    RegisterCameraControlType();
 
     LuaHost::Create();
     LuaHost::Instance()->BindLuaInfo();

@@ -61,6 +61,14 @@ void SceneBase::SetActive(bool flag) {
     }
 }
 
+void SceneBase::SetSceneCameraControl(engine::Component* control) {
+    TouchDispatcher* d = TouchDispatcher::Instance();
+    const bool active = gameObject() && gameObject()->activeInHierarchy();
+    if (d && active) d->RemoveTouchListener(CameraListener(*this));
+    SceneCameraControl = control ? control->RefAs<engine::Component>() : engine::Ref<engine::Component>();
+    if (d && active) d->AddTouchListener(CameraListener(*this), kCameraControlTouchPriority);
+}
+
 engine::Camera* SceneBase::GetCamera() const {
     engine::Component* control = SceneCameraControl.get();
     engine::GameObject* obj = control ? control->gameObject() : nullptr;

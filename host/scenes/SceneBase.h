@@ -24,6 +24,9 @@ public:
     void SetID(SceneID id) { _ID = id; }
     // The scene's camera controller; none until the scene has one.
     engine::Ref<engine::Component> SceneCameraControl;
+    // Sets it; while the scene is active the touch dispatcher changes over
+    // from the old one to the new one.
+    void SetSceneCameraControl(engine::Component* control);
 
     bool LoadSync() const { return _LoadSync; }
     void SetLoadSync(bool sync) { _LoadSync = sync; }

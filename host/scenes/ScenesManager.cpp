@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "host/base/DebugInfo.h"
+#include "host/input/CameraControl.h"
 #include "host/scenes/SceneRoot.h"
 
 using VeltoEngine::DebugInfo;
@@ -151,7 +152,11 @@ void ScenesManager::MoveCameras(const glm::vec3& position, const glm::vec3& eule
 
 // The camera controller (touch-driven camera rig) comes with the camera
 // control; until a scene has one there is nothing to blur.
-void ScenesManager::SetBlur(bool) {}
+void ScenesManager::SetBlur(bool blur) {
+    SceneBase* scene = _currentScene.get();
+    if (auto* control = scene ? dynamic_cast<VeltoEngine::CameraControl*>(scene->SceneCameraControl.get()) : nullptr)
+        control->SetBlur(blur);
+}
 
 std::string ScenesManager::SpecailCameraPath() {
     std::string path = std::move(_specailCameraPath);

@@ -37,7 +37,8 @@ void RegisterScenesManagerLua(lua_State* L) {
         .Method("Run", &SceneBase::Run)
         .Method("FixedRun", &SceneBase::FixedRun)
         .Property("ID", &SceneBase::ID, &SceneBase::SetID)
-        .Property("SceneCameraControl", [](SceneBase& s) { return s.SceneCameraControl.get(); })
+        .Property("SceneCameraControl", [](SceneBase& s) { return s.SceneCameraControl.get(); },
+                  [](SceneBase& s, engine::Component* control) { s.SetSceneCameraControl(control); })
         .Property("LoadSync", &SceneBase::LoadSync, &SceneBase::SetLoadSync)
         .Property("AllSceneDataLoaded", &SceneBase::AllSceneDataLoaded)
         .Property("ClassName", &SceneBase::ClassName);

@@ -51,6 +51,7 @@ void RegisterLuaClasses(lua_State* L) {
     RegisterGameManagerLua(L);
     RegisterLuaHostLua(L);
     RegisterTouchDispatcherLua(L);
+    RegisterCameraControlLua(L);
     RegisterScenesManagerLua(L);
     RegisterUILuaBridgeLua(L);
     RegisterGlideManagerLua(L);

@@ -29,6 +29,7 @@ void RegisterGameManagerLua(lua_State* L);        // host/core
 void RegisterEngineLua(lua_State* L);             // host/script: scene objects, components, Time, basic controls
 void RegisterLuaHostLua(lua_State* L);            // host/script: LuaHost, LuaBridge, print
 void RegisterTouchDispatcherLua(lua_State* L);      // host/input: TouchListener, TouchDispatcher
+void RegisterCameraControlLua(lua_State* L);        // host/input
 void RegisterScenesManagerLua(lua_State* L);      // host/scenes: SceneID, SceneBase, MainScene, SceneLuaBridge
 void RegisterUILuaBridgeLua(lua_State* L);        // host/ui
 void RegisterGlideManagerLua(lua_State* L);       // host/media: GlideManager, TweenHandle, RotateMode, Ease

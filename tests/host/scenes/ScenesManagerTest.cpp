@@ -11,6 +11,8 @@
 #include "host/scenes/SceneLuaBridge.h"
 #include "host/scenes/SceneRoot.h"
 #include "engine/render/Camera.h"
+#include "host/input/CameraControl.h"
+#include "host/input/TouchDispatcher.h"
 
 namespace {
 
@@ -254,6 +256,34 @@ TEST_F(ScenesManagerTest, CamerasOfTheSceneAndTheUi) {
     EXPECT_FALSE(sceneCam->enabled());
     scene->SetVisible(true);
     EXPECT_TRUE(sceneCam->enabled());
+}
+
+}  // namespace
+
+namespace {
+
+// An active scene serves its camera control first (199999), then itself (2000).
+TEST_F(ScenesManagerTest, ActiveSceneRegistersItselfAndItsCameraControl) {
+    TouchDispatcher::Create();
+    Boot();
+    SceneBase* scene = manager->CurrentScene();
+    auto* control = world.CreateObject("Rig", scene->gameObject())->AddComponent<VeltoEngine::CameraControl>();
+    auto* d = TouchDispatcher::Instance();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->touchListeners().size(), 1u);  // the scene alone so far
+    scene->SetSceneCameraControl(control);
+    ASSERT_EQ(d->touchListeners().size(), 2u);
+    EXPECT_EQ(d->touchListeners()[0].first.get(), control);
+    EXPECT_EQ(d->touchListeners()[1].first.get(), scene);
+    EXPECT_EQ(d->touchListeners()[0].second.priority, 199999);
+    EXPECT_EQ(d->touchListeners()[1].second.priority, 2000);
+    scene->SetActive(false);
+    EXPECT_TRUE(d->touchListeners().empty());
+    scene->SetActive(true);
+    EXPECT_EQ(d->touchListeners().size(), 2u);
+    scene->Unload();
+    EXPECT_TRUE(d->touchListeners().empty());
+    d->Terminate();
 }
 
 }  // namespace
