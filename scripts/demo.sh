@@ -15,7 +15,8 @@
 #      (default 14), or earlier on request (Ctrl-C, closing the window), and
 #      writes build/demo/snapshot.png of the main scene.
 # The servers' logs are build/demo/serve.log and build/demo/gameserver.log.
-# DEMO_YES=1 confirms the dialogs without asking; DEMO_WINDOW=1 opens a window.
+# DEMO_YES=1 confirms the dialogs without asking; DEMO_WINDOW=1 opens a window;
+# DEMO_INPUT and DEMO_SNAPSHOT (below) choose the touch script and the snapshot.
 set -euo pipefail
 BUILD_DIR="${1:-build}"
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -82,11 +83,15 @@ t=11.5 tap 568 240
 t=12.0 tap 908 240
 TOUCHES
 
+# DEMO_INPUT=FILE plays that touch script instead (demo/input/table-gestures.txt
+# moves the 3D table's camera); DEMO_SNAPSHOT=PNG writes the snapshot there.
+INPUT="${DEMO_INPUT:-$DEMO/touches.txt}"
+SNAPSHOT="${DEMO_SNAPSHOT:-$DEMO/snapshot.png}"
 ARGS=(run --package "$DEMO/app.zip" --data "$DEMO/data" --server "$URL" --seconds "$RUN_SECONDS"
-      --input "$DEMO/touches.txt" --snapshot "$DEMO/snapshot.png")
+      --input "$INPUT" --snapshot "$SNAPSHOT")
 if [ "${DEMO_YES:-}" = 1 ] || [ ! -t 0 ]; then ARGS+=(--yes); fi
 if [ "${DEMO_WINDOW:-}" = 1 ]; then ARGS+=(--window); fi
 "$VELTO" "${ARGS[@]}"
 echo "demo: the game server answered $(grep -c ' /game/login ' "$DEMO/gameserver.log" || true) log-ins" \
   "and $(grep -c ' /game/round ' "$DEMO/gameserver.log" || true) rounds"
-echo "demo: done; snapshot of the main scene in $DEMO/snapshot.png"
+echo "demo: done; snapshot of the main scene in $SNAPSHOT"

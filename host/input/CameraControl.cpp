@@ -43,12 +43,7 @@ bool CameraControl::Missing(const std::string& what) {
     return false;
 }
 
-engine::Transform* CameraControl::Arm() {
-    if (!cameraAxisT && !cameraAxisPath.empty())
-        if (engine::Transform* own = transform())
-            if (engine::Transform* found = own->Find(cameraAxisPath)) cameraAxisT = found->RefAs<engine::Transform>();
-    return cameraAxisT.get();
-}
+engine::Transform* CameraControl::Arm() { return cameraAxisT.get(); }
 
 // Templates and code set the rig after the component is made: without an
 // arm at creation, the creation steps run again on the first frame.
@@ -58,8 +53,6 @@ void CameraControl::Start() { Setup(true); }
 void CameraControl::Setup(bool last) {
     if (setUp_) return;
     if (!thisT_) thisT_ = transform()->RefAs<engine::Transform>();
-    if (!cameraT && !cameraPath.empty())
-        if (engine::Transform* found = transform()->Find(cameraPath)) cameraT = found->RefAs<engine::Transform>();
     _LastRotateStopTime = PhysicsTime();
     engine::Transform* arm = Arm();
     if (!arm && !last) return;

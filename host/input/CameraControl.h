@@ -33,11 +33,9 @@ namespace VeltoEngine {
 
 class CameraControl : public TouchListener {
 public:
-    // The rig (also settable by relative path in templates: the path is
-    // looked up below this object when the component starts).
+    // The rig.
     engine::Ref<engine::Transform> cameraAxisT;
     engine::Ref<engine::Transform> cameraT;
-    std::string cameraAxisPath, cameraPath;
 
     bool EnableControl = true;
     bool EnableMove = true;
@@ -134,6 +132,6 @@ private:
 
 // The camera control as object templates name it ("CameraControl"), with
 // every setting above as a field of the same name; "cameraAxisT" and
-// "cameraT" take a path relative to the control's object ("Arm",
-// "Arm/Camera").
+// "cameraT" are references to objects of the same template
+// ({"ref": "Rig/Arm"}).
 void RegisterCameraControlType();

@@ -6,21 +6,8 @@ void RegisterCameraControlType() {
         using VeltoEngine::CameraControl;
         using Json = nlohmann::json;
         auto b = engine::ComponentRegistry::Shared().Register<CameraControl>("CameraControl");
-        // A relative path below the control's object, looked up when it starts.
-        auto path = [](std::string CameraControl::*member) {
-            return std::make_pair([member](const CameraControl& c) { return Json(c.*member); },
-                                  [member](CameraControl& c, const Json& j) {
-                                      if (!j.is_string()) return false;
-                                      const std::string p = j.get<std::string>();
-                                      if (!p.empty() && (p.front() == '/' || p.find("..") != std::string::npos)) return false;
-                                      c.*member = p;
-                                      return true;
-                                  });
-        };
-        auto [armGet, armSet] = path(&CameraControl::cameraAxisPath);
-        auto [camGet, camSet] = path(&CameraControl::cameraPath);
-        b.Field("cameraAxisT", armGet, armSet)
-            .Field("cameraT", camGet, camSet)
+        b.Reference("cameraAxisT", &CameraControl::cameraAxisT)
+            .Reference("cameraT", &CameraControl::cameraT)
             .Field("EnableControl", &CameraControl::EnableControl)
             .Field("EnableMove", &CameraControl::EnableMove)
             .Field("EnableZoom", &CameraControl::EnableZoom)

@@ -38,7 +38,7 @@ struct CameraControlTest : ::testing::Test, velto_test::EngineFixture {
         camObj->tag = "MainCamera";
         cam = camObj->AddComponent<engine::Camera>();
         cc = rig->AddComponent<CameraControl>();
-        cc->cameraAxisPath = "Arm";
+        cc->cameraAxisT = arm->RefAs<engine::Transform>();
         cc->y = kPitch;
         Step(0.02);
     }
@@ -268,7 +268,7 @@ TEST(CameraControlTemplate, ARigWithCameraAndRenderersComesFromATemplate) {
     RegisterSceneComponentTypes();
     const char* json = R"({
       "name": "Rig", "transform": {"position": [1, 0, 2]},
-      "components": [{"type": "CameraControl", "cameraAxisT": "Arm", "cameraT": "Arm/Camera", "y": 40,
+      "components": [{"type": "CameraControl", "cameraAxisT": {"ref": "Arm"}, "cameraT": {"ref": "Arm/Camera"}, "y": 40,
                       "minPosX": -10, "maxPosX": 10, "RotateAroundZero": true, "LookAtPoint": [0, 1, 0],
                       "zoomSpeed": 5, "EnableRotate": false}],
       "children": [
@@ -304,10 +304,11 @@ TEST(CameraControlTemplate, ARigWithCameraAndRenderersComesFromATemplate) {
     EXPECT_EQ(mesh->mesh, engine::Mesh::Cube());
     EXPECT_FALSE(mesh->lit);
     EXPECT_EQ(mesh->sortingOrder, 2);
-    // A path that climbs out of the template is refused.
+    // A path that names nothing leaves the field empty.
     auto* info = engine::ComponentRegistry::Shared().Find("CameraControl");
     ASSERT_NE(info, nullptr);
-    EXPECT_FALSE(info->FindField("cameraAxisT")->set(*cc, "../Other", nullptr));
+    info->FindField("cameraT")->set(*cc, nlohmann::json{{"ref", "Nowhere"}}, nullptr);
+    EXPECT_EQ(cc->cameraT.get(), nullptr);
 }
 
 }  // namespace

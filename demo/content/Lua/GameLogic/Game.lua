@@ -3,6 +3,7 @@
 -- it cannot be reached, on the device), and the events the host sends.
 local MiniGames = require("GameLogic.MiniGames")
 local Net = require("GameLogic.Net")
+local Table = require("GameLogic.Table")
 
 -- coins: the balance, the server's once logged in; pending: rounds sent
 -- to the server and not answered yet.
@@ -104,6 +105,7 @@ end
 
 -- The main scene has loaded: build the panel and start the session.
 function Game.EnterMain()
+  Table.Show()
   local panel = g_ResourcesManager:GetGameObject(nil, "2D/Gui/MainPanel.prefab", false)
   if not panel then
     LuaHost.LogError("[demo] the main panel is missing")
