@@ -1,5 +1,8 @@
 #include "app/App.h"
 
+#include "app/DevCache.h"
+#include "app/DevSession.h"
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -47,11 +50,16 @@ void StderrLine(engine::LogLevel level, std::string_view text) {
 
 }  // namespace
 
-App::App(RunOptions options) : options_(std::move(options)) {}
+App::App(RunOptions options, std::shared_ptr<engine::IClock> clock)
+    : options_(std::move(options)), clock_(std::move(clock)) {}
 
 App::~App() {
-    // In reverse of start: the player, the dialog presenter and the platform
-    // hold hooks on the engine.
+    // In reverse of start: the dev session, the player, the dialog
+    // presenter and the platform hold hooks on the engine.
+    if (devCache_) {
+        Initialize::SetLocalContent(std::nullopt);
+        LuaHost::SetScriptFolder({});
+    }
     player_.reset();
     Initialize::SetPresenter(nullptr);
     presenter_.reset();
@@ -63,7 +71,8 @@ App::~App() {
 
 bool App::OpenFiles(std::string& error) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(options_.package, ec)) {
+    // `velto dev` runs a folder package (an unpacked one).
+    if (!std::filesystem::is_regular_file(options_.package, ec) && !(options_.dev && std::filesystem::is_directory(options_.package, ec))) {
         error = "package not found: " + options_.package;
         return false;
     }
@@ -120,6 +129,11 @@ bool App::Boot(std::string& error) {
             return false;
         }
     }
+    if (devCache_) {
+        Initialize::SetLocalContent(devCache_->LocalContent());
+        LuaHost::SetScriptFolder(devCache_->luaFolder.string());
+        dev_ = std::make_unique<DevSession>(*engine_, *devCache_);
+    }
     VeltoEngine::SetUpdateSettings(update);
     if (!options_.caFile.empty()) {
         std::error_code ec;
@@ -139,7 +153,35 @@ bool App::Boot(std::string& error) {
     return true;
 }
 
+// `velto dev`: the source folder's bundles into the cache, which then
+// serves as the package, with the cache's own data folder.
+bool App::PrepareDev(std::string& error) {
+    devCache_ = std::make_unique<DevCache>();
+    DevCache& cache = *devCache_;
+    if (!DevCache::Open(*options_.dev, cache, error)) return false;
+    if (options_.dev->fresh) {
+        if (!cache.ClearData(error)) return false;
+        engine::LogInfo("dev: data folder cleared (--fresh)");
+    }
+    std::vector<std::string> rebuilt;
+    if (!cache.Update(&rebuilt, error)) {
+        error = "content " + cache.source.string() + ": " + error;
+        return false;
+    }
+    engine::LogInfo("dev: " + cache.source.string() + " -> " + cache.root.string() + " (" +
+                    std::to_string(rebuilt.size()) + " bundles rebuilt)");
+    options_.package = cache.package.string();
+    options_.data = cache.data.string();
+    return true;
+}
+
 bool App::Run(std::string& error) {
+    if (!Start(error)) return false;
+    engine_->Run(options_.frames, options_.seconds, kTargetFps);
+    return Finish(error);
+}
+
+bool App::Start(std::string& error) {
     // Checks that need nothing running come first, so a typo fails at once.
     std::optional<engine::TouchScript> script;
     if (!options_.input.empty()) {
@@ -150,9 +192,10 @@ bool App::Run(std::string& error) {
             return false;
         }
     }
+    if (options_.dev && !PrepareDev(error)) return false;
     if (!OpenFiles(error)) return false;
 
-    engine_ = std::make_unique<engine::Engine>();
+    engine_ = clock_ ? std::make_unique<engine::Engine>(clock_) : std::make_unique<engine::Engine>();
     try {
         platform_ = std::make_unique<engine::Platform>(*engine_, engine::PlatformOptions{.window = options_.window});
         // Headless, a frame is drawn only when something reads it (the snapshot).
@@ -179,15 +222,18 @@ bool App::Run(std::string& error) {
     // Ctrl-C (or SIGTERM) asks the loop to stop after the frame it is in, so
     // the run still ends the usual way (snapshot, teardown).
     g_stopRequested = 0;
-    auto previousInt = std::signal(SIGINT, RequestStop);
-    auto previousTerm = std::signal(SIGTERM, RequestStop);
-    const int stopHook = engine_->AddHook(engine::Phase::Input, [this] {
+    previousInt_ = std::signal(SIGINT, RequestStop);
+    previousTerm_ = std::signal(SIGTERM, RequestStop);
+    stopHook_ = engine_->AddHook(engine::Phase::Input, [this] {
         if (g_stopRequested) engine_->Quit();
     });
-    engine_->Run(options_.frames, options_.seconds, kTargetFps);
-    engine_->RemoveHook(stopHook);
-    std::signal(SIGINT, previousInt);
-    std::signal(SIGTERM, previousTerm);
+    return true;
+}
+
+bool App::Finish(std::string& error) {
+    engine_->RemoveHook(stopHook_);
+    std::signal(SIGINT, previousInt_);
+    std::signal(SIGTERM, previousTerm_);
     if (g_stopRequested) engine::LogInfo("stopped on request");
     engine::LogInfo("stopped after " + std::to_string(engine_->time().frameCount) + " frames, " +
                     std::to_string(engine_->time().unscaledTime) + " s");
@@ -259,7 +305,7 @@ int Main(int argc, char** argv) {
     std::string error;
     bool ok = false;
     try {
-        if (cl.command == CommandLine::Command::Run) {
+        if (cl.command == CommandLine::Command::Run || cl.command == CommandLine::Command::Dev) {
             App app(cl.run);
             ok = app.Run(error);
         } else {

@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 
 namespace engine {
+class IClock;
 class RenderDevice;
 class Engine;
 class Platform;
@@ -23,9 +24,13 @@ class TerminalDialogPresenter;
 
 namespace app {
 
+class DevSession;
+struct DevCache;
+
 class App {
 public:
-    explicit App(RunOptions options);
+    // `clock`: the engine's (tests pass a manual one and step frames); none: the steady clock.
+    explicit App(RunOptions options, std::shared_ptr<engine::IClock> clock = nullptr);
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -34,18 +39,31 @@ public:
     // runs the loop for the bound, writes the snapshot. False with a
     // one-line reason when something fails; the run stops at the failure.
     bool Run(std::string& error);
+    // Run in its parts, for tests that step the engine themselves: all
+    // before the loop, then all after it (snapshot, shutdown).
+    bool Start(std::string& error);
+    bool Finish(std::string& error);
 
     // Live during Run, for the boot.
     engine::Engine& engine() { return *engine_; }
     engine::Platform& platform() { return *platform_; }
     const RunOptions& options() const { return options_; }
+    // `velto dev`: the live reload and error screen; none for `velto run`.
+    DevSession* dev() { return dev_.get(); }
 
 private:
     bool OpenFiles(std::string& error);
+    bool PrepareDev(std::string& error);
     bool Boot(std::string& error);
     void AttachUi();
 
     RunOptions options_;
+    std::shared_ptr<engine::IClock> clock_;
+    std::unique_ptr<DevCache> devCache_;
+    std::unique_ptr<DevSession> dev_;
+    int stopHook_ = 0;
+    void (*previousInt_)(int) = nullptr;
+    void (*previousTerm_)(int) = nullptr;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Platform> platform_;
     std::unique_ptr<engine::audio::AudioSystem> audio_;

@@ -106,6 +106,49 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
     }
 }
 
+// The bound, input and snapshot options `run` and `dev` share.
+void ParseBounds(const cxxopts::ParseResult& r, RunOptions& run, std::string& err) {
+    run.snapshot = Single(r, "snapshot", err);
+    run.input = Single(r, "input", err);
+    const std::string frames = Single(r, "frames", err), seconds = Single(r, "seconds", err);
+    run.window = r.count("window") > 0;
+    if (!err.empty()) return;
+    if (r.count("frames") && r.count("seconds")) err = "give --frames or --seconds, not both";
+    else if (r.count("frames") && (!WholeNumber(frames, run.frames) || run.frames == 0 || run.frames > kMaxFrames))
+        err = "bad --frames '" + frames + "': expected a whole number of frames from 1";
+    else if (r.count("seconds") && (!RealNumber(seconds, run.seconds) || run.seconds <= 0))
+        err = "bad --seconds '" + seconds + "': expected a number of seconds above 0";
+    else if (r.count("snapshot") && run.snapshot.empty()) err = "--snapshot needs a file name";
+    else if (r.count("input") && run.input.empty()) err = "--input needs a file name";
+}
+
+void ParseDev(const std::vector<std::string>& args, CommandLine& cl) {
+    cxxopts::Options o("velto dev");
+    o.add_options()("src", "", cxxopts::value<std::vector<std::string>>())("frames", "", cxxopts::value<std::string>())(
+        "seconds", "", cxxopts::value<std::string>())("snapshot", "", cxxopts::value<std::string>())(
+        "input", "", cxxopts::value<std::string>())("window", "")("fresh", "")("cache", "", cxxopts::value<std::string>());
+    o.parse_positional({"src"});
+    auto parsed = ParseWith(o, args, cl);
+    if (!parsed) return;
+    const auto& r = *parsed;
+    const auto srcs = r.count("src") ? r["src"].as<std::vector<std::string>>() : std::vector<std::string>{};
+    if (srcs.empty() || srcs.front().empty()) {
+        cl.error = "dev needs a content folder: velto dev SRC";
+        return;
+    }
+    if (srcs.size() > 1) {
+        cl.error = "unexpected argument '" + srcs[1] + "'";
+        return;
+    }
+    DevOptions dev;
+    dev.source = srcs.front();
+    dev.cache = Single(r, "cache", cl.error);
+    dev.fresh = r.count("fresh") > 0;
+    if (cl.ok() && r.count("cache") && dev.cache.empty()) cl.error = "--cache needs a folder";
+    ParseBounds(r, cl.run, cl.error);
+    cl.run.dev = std::move(dev);
+}
+
 void ParseServe(const std::vector<std::string>& args, CommandLine& cl) {
     cxxopts::Options o("velto serve");
     o.add_options()("port", "", cxxopts::value<std::string>())("dir", "", cxxopts::value<std::vector<std::string>>());
@@ -140,6 +183,8 @@ usage:
             [--frames N | --seconds S] [--snapshot PNG] [--input FILE] [--window]
             [--download-jobs N] [--ca-file PEM] [--allow-http] [--loose-scripts]
             [--audio-out WAV] [--trust-key PEM]
+  velto dev SRC [--window] [--frames N | --seconds S] [--input FILE] [--snapshot PNG]
+            [--fresh] [--cache DIR]
   velto serve DIR [--port N]
   velto --help
 
@@ -165,6 +210,15 @@ frame, so the same run gives the same frames and sound).
   --trust-key PEM  take only server sets signed with this Ed25519 public key
                    (velto-pack keygen); in place of the built-in key
 
+velto dev: runs the content source folder SRC (the layout velto-pack bundles
+takes) with no server: its bundles are built into a cache folder (only what
+changed), scripts are read from SRC/Lua, and changes are reloaded while it
+runs; a Lua error shows over the game until the next good reload.
+  --fresh          start with an empty data folder
+  --cache DIR      the cache folder (default: ~/.cache/velto/dev/NAME-HASH,
+                   or under $XDG_CACHE_HOME); must lie outside SRC
+  --window, --frames, --seconds, --input, --snapshot: as for run
+
 velto serve: serves the files under DIR over HTTP on 127.0.0.1, with byte
 ranges, prints the URL and serves until stopped (Ctrl-C).
   --port N         the port (default: a free one)
@@ -187,6 +241,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (cmd == "run") {
             cl.command = CommandLine::Command::Run;
             ParseRun(args, cl);
+        } else if (cmd == "dev") {
+            cl.command = CommandLine::Command::Dev;
+            ParseDev(args, cl);
         } else if (cmd == "serve") {
             cl.command = CommandLine::Command::Serve;
             ParseServe(args, cl);

@@ -5,13 +5,23 @@
 //             [--frames N | --seconds S] [--snapshot PNG] [--input FILE] [--window]
 //             [--download-jobs N] [--ca-file PEM] [--allow-http] [--loose-scripts]
 //             [--audio-out WAV] [--trust-key PEM]
+//   velto dev SRC [--window] [--frames N | --seconds S] [--input FILE] [--snapshot PNG]
+//             [--fresh] [--cache DIR]
 //   velto serve DIR [--port N]
 //   velto --help
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace app {
+
+// `velto dev`: the content source folder run directly.
+struct DevOptions {
+    std::string source;  // the content source folder (the layout velto-pack bundles takes)
+    std::string cache;   // where its bundles and data folder go; empty: the user's cache folder
+    bool fresh = false;  // clear the data folder first
+};
 
 struct RunOptions {
     std::string package;   // the application package (zip with assets/)
@@ -29,6 +39,7 @@ struct RunOptions {
     bool looseScripts = false;  // scripts in the data folder's Lua folder override the packaged ones
     std::string audioOut;       // the final mix written as a WAV file; empty: none
     std::string trustKey;       // public key (PEM) server sets must be signed with; empty: the built-in one
+    std::optional<DevOptions> dev;  // `velto dev`: package and data come from the dev cache
 };
 
 struct ServeOptions {
@@ -37,7 +48,7 @@ struct ServeOptions {
 };
 
 struct CommandLine {
-    enum class Command { Help, Run, Serve };
+    enum class Command { Help, Run, Dev, Serve };
     Command command = Command::Help;
     RunOptions run;
     ServeOptions serve;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "engine/files/SafePath.h"
 
@@ -58,9 +59,10 @@ bool MakeEntry(std::string_view rest, std::string& entry, std::string* error) {
     return true;
 }
 
-bool ParsePathForm(std::string_view s, FileLocation& out, std::string* error) {
+bool ParsePathForm(std::string_view s, FileLocation& out, std::string* error, bool* inAssets = nullptr) {
     size_t afterAssets = 0;
     size_t bang = FindAssetsMarker(s, afterAssets);
+    if (inAssets) *inAssets = bang != std::string_view::npos;
     if (bang == std::string_view::npos) {
         out.kind = FileLocation::Kind::Disk;
         out.path = std::string(s);
@@ -70,7 +72,16 @@ bool ParsePathForm(std::string_view s, FileLocation& out, std::string* error) {
     if (bang == 0) return Fail(error, "package path is empty in: " + std::string(s));
     out.kind = FileLocation::Kind::Package;
     out.path = std::string(s.substr(0, bang));
-    return MakeEntry(s.substr(afterAssets), out.entry, error);
+    if (!MakeEntry(s.substr(afterAssets), out.entry, error)) return false;
+    // A package may also be a folder holding assets/ (an unpacked package,
+    // as `velto dev` makes): its entries are plain files.
+    std::error_code ec;
+    if (std::filesystem::is_directory(out.path, ec)) {
+        out.kind = FileLocation::Kind::Disk;
+        out.path += "/" + out.entry;
+        out.entry.clear();
+    }
+    return true;
 }
 }  // namespace
 
@@ -88,8 +99,9 @@ bool ParseFileLocation(std::string_view s, FileLocation& out, std::string* error
             return Fail(error, "archive URL needs an absolute package path: " + std::string(s));
         size_t bang = rest.find('!');
         if (bang == std::string_view::npos) return Fail(error, "archive URL has no \"!\": " + std::string(s));
-        if (!ParsePathForm(rest, out, error)) return false;
-        if (!out.InPackage()) return Fail(error, "archive URL points outside the package's assets: " + std::string(s));
+        bool inAssets = false;
+        if (!ParsePathForm(rest, out, error, &inAssets)) return false;
+        if (!inAssets) return Fail(error, "archive URL points outside the package's assets: " + std::string(s));
         return true;
     }
     if (StartsWithNoCase(s, kFilePrefix)) {

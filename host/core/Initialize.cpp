@@ -39,6 +39,11 @@ std::shared_ptr<VeltoEngine::DialogPresenter>& PresenterSlot() {
     return presenter;
 }
 
+std::optional<Initialize::LocalContent>& LocalSlot() {
+    static std::optional<Initialize::LocalContent> local;
+    return local;
+}
+
 std::string& FailureSlot() {
     static std::string reason;
     return reason;
@@ -67,6 +72,28 @@ void Initialize::SetPresenter(std::shared_ptr<VeltoEngine::DialogPresenter> pres
 VeltoEngine::DialogPresenter* Initialize::Presenter() { return PresenterSlot().get(); }
 const std::string& Initialize::FailureReason() { return FailureSlot(); }
 void Initialize::ClearFailureReason() { FailureSlot().clear(); }
+void Initialize::SetLocalContent(std::optional<LocalContent> local) { LocalSlot() = std::move(local); }
+const std::optional<Initialize::LocalContent>& Initialize::LocalContentSetting() { return LocalSlot(); }
+
+void Initialize::UseLocalContent(const LocalContent& local) {
+    Step("server list, configuration and version check: skipped (no resource server; the content is local)");
+    if (!local.serverList.empty()) {
+        std::string why;
+        if (auto list = GameManager::ParseServerList(local.serverList, &why)) {
+            GameManager::Instance()->SetServerList(std::move(list));
+            Step("server list: the content folder's serverlist.json");
+        } else {
+            DebugInfo::Log("serverlist.json: " + why, LogLevel::Error);
+        }
+    }
+    if (!local.config.empty()) {
+        const std::string suffix = ConstTable::VersionFilePath() + ConstTable::VersionFile;
+        if (ResourceManager::Instance()->Config.LoadConfig(std::string_view(local.config), suffix))
+            Step("configuration: the content folder's config.xml");
+        else
+            DebugInfo::Log("config.xml: not a configuration file", LogLevel::Error);
+    }
+}
 
 void Initialize::RegisterScene(engine::World& world) {
     world.RegisterScene("Initialize", [](engine::World& w, const std::string&) {
@@ -155,24 +182,30 @@ engine::Task Initialize::SystemInitialize() {
         co_await UnzipResources();
     }
 
-    for (;;) {
-        Step("server list");
-        co_await GameManager::Instance()->DownloadServerList();
-        if (!GameManager::Instance()->ErrorDownload) break;
-        ShowDownloadInfo(kNetworkError);
-        co_await engine::Until([this] { return ComfirmDownloadOk; });
-        WaitNetConnect(true);
-        co_await engine::WaitSeconds{ConstTable::InitializeDownloadTimeOut};
+    if (const auto& local = LocalSlot()) {
+        UseLocalContent(*local);
+        Step("crash reporter");
+        VeltoEngine::DebugInfo::Instance()->RegisterCrashReporter(ConstTable::DefaultUserName);
+    } else {
+        for (;;) {
+            Step("server list");
+            co_await GameManager::Instance()->DownloadServerList();
+            if (!GameManager::Instance()->ErrorDownload) break;
+            ShowDownloadInfo(kNetworkError);
+            co_await engine::Until([this] { return ComfirmDownloadOk; });
+            WaitNetConnect(true);
+            co_await engine::WaitSeconds{ConstTable::InitializeDownloadTimeOut};
+        }
+
+        Step("configuration");
+        DownloadService::Instance()->InitializeScene = RefAs<Initialize>();
+        co_await DownloadService::Instance()->DownloadConfig();
+
+        Step("crash reporter");
+        VeltoEngine::DebugInfo::Instance()->RegisterCrashReporter(ConstTable::DefaultUserName);
+        Step("version check");
+        co_await UpdateVersion();
     }
-
-    Step("configuration");
-    DownloadService::Instance()->InitializeScene = RefAs<Initialize>();
-    co_await DownloadService::Instance()->DownloadConfig();
-
-    Step("crash reporter");
-    VeltoEngine::DebugInfo::Instance()->RegisterCrashReporter(ConstTable::DefaultUserName);
-    Step("version check");
-    co_await UpdateVersion();
 
     Step("preload of system data");
     DebugInfo::Log("Begin to Load System data", LogLevel::Normal);

@@ -6,6 +6,7 @@
 // dialog and the waiting indicator that every download step reports through.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/Ref.h"
@@ -57,6 +58,17 @@ public:
     // as the total.
     static float LoadingPercentOf(const LoadingProfiler& state);
 
+    // A start-up with no resource server (`velto dev`): the server list,
+    // configuration and version check steps are skipped, and say so; the
+    // server list and the global configuration come from these texts when
+    // they are not empty. Set before the start-up scene loads.
+    struct LocalContent {
+        std::string serverList;  // serverlist.json
+        std::string config;      // config.xml
+    };
+    static void SetLocalContent(std::optional<LocalContent> local);
+    static const std::optional<LocalContent>& LocalContentSetting();
+
     // The presenter the start-up reports to (none: steps go to the log).
     static void SetPresenter(std::shared_ptr<VeltoEngine::DialogPresenter> presenter);
     static VeltoEngine::DialogPresenter* Presenter();
@@ -76,6 +88,7 @@ public:
 
 private:
     void Step(const std::string& text);
+    void UseLocalContent(const LocalContent& local);
     void OnDialogButton(int mode);
     void DeleteDownloadedCopies();
 

@@ -44,6 +44,18 @@ bool GameObjectPool::IsUsing() const {
     return std::any_of(activeList.begin(), activeList.end(), [](auto& r) { return static_cast<bool>(r); });
 }
 
+void GameObjectPool::DropTemplate() {
+    for (auto& r : inactiveList) {
+        if (auto* o = r.get()) o->world()->DestroyImmediate(o);
+    }
+    inactiveList.clear();
+    ready_.clear();
+    // A template handed out itself belongs to its holders now.
+    if (auto* t = PrefabGameObject.get(); t && !SharedTemplateHandedOut) t->world()->DestroyImmediate(t);
+    PrefabGameObject.reset();
+    SharedTemplateHandedOut = false;
+}
+
 void GameObjectPool::Clear() {
     for (auto* list : {&activeList, &inactiveList}) {
         for (auto& r : *list)

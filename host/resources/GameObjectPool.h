@@ -31,6 +31,10 @@ public:
     bool IsUsing() const;
     // Destroys every instance and the template now; the pool stays.
     void Clear();
+    // Forgets the template and the ready instances made from it (their
+    // bundle was rebuilt): the next hand-out loads the template again.
+    // Instances handed out stay with their holders.
+    void DropTemplate();
     // Drops destroyed entries: at once from the end of the ready list (the
     // next hand-out), from the rest as the lists grow, so a hand-out costs
     // the same in a pool of ten or of ten thousand.

@@ -102,6 +102,21 @@ void MemoryDataManager::ClearPoolData(GameObjectType type, const std::string& fo
         if (path.find(folder) != std::string::npos) pool->Clear();
 }
 
+int MemoryDataManager::DropTemplatesOfBundle(const std::string& bundlePath) {
+    const std::string bundle = ResourceManager::ToLowerPath(bundlePath);
+    int dropped = 0;
+    for (auto& [type, mgr] : _GameObjectPoolsMgr) {
+        if (!mgr || mgr->IsDestroyed()) continue;
+        for (auto& [path, pool] : mgr->GameObjectPoolList) {
+            std::string name;
+            if (ResourceManager::GetBundlePath(ResourceManager::ToLowerPath(path), name) != bundle) continue;
+            pool->DropTemplate();
+            ++dropped;
+        }
+    }
+    return dropped;
+}
+
 void MemoryDataManager::RemoveAllUnUsedGameObjects(bool ignoreLastUseTime) {
     for (auto& [type, mgr] : _GameObjectPoolsMgr)
         if (mgr && !mgr->IsDestroyed()) mgr->CheckObjectLastUseTime(ignoreLastUseTime);

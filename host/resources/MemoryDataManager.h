@@ -36,6 +36,9 @@ public:
     void ClearPoolData();
     void ClearPoolData(GameObjectType type, const std::string& folder);
     void RemoveAllUnUsedGameObjects(bool ignoreLastUseTime);
+    // Every pool whose template comes from that bundle forgets it (see
+    // GameObjectPool::DropTemplate); the number of pools.
+    int DropTemplatesOfBundle(const std::string& bundlePath);
     static void SetActiveRecursively(engine::GameObject* obj, bool flag);
 
     BaseGameObjectPoolMgr* PoolManager(GameObjectType type) const;

@@ -58,6 +58,7 @@ void RegisterLuaHostLua(lua_State* L) {
     lua::Class<LuaHost, engine::Component>(L, "LuaHost")
         .StaticProperty("Instance", &LuaHost::Instance)
         .Static("LogError", [](const std::string& text) { engine::LogError(text); })
+        .Static("ReportError", &LuaHost::ReportScriptError)
         .Static("LogInfo", [](const std::string& text) { engine::LogInfo(text); })
         .Method("DoFile", [](LuaHost& h, const std::string& name) { return h.DoFile(name); })
         .Method("LuaGC", &LuaHost::LuaGC)

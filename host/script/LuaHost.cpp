@@ -1,5 +1,6 @@
 #include "host/script/LuaHost.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -45,7 +46,7 @@ end
 local function step(t, ...)
   local ok, wait = coroutine.resume(t.co, ...)
   if not ok then
-    LuaHost.LogError("Lua error in a coroutine: " .. debug.traceback(t.co, tostring(wait)))
+    LuaHost.ReportError("a coroutine", debug.traceback(t.co, tostring(wait)))
     t.dead = true
   elseif coroutine.status(t.co) == "dead" then
     t.dead = true
@@ -159,6 +160,9 @@ void LuaHost::OnInit() {
     state_->SetAllowBytecode(false);
     state_->DoString("package.path = '' package.cpath = ''", "=host");
     state_->SetScriptLoader([this](std::string_view name) { return ReadScript(name); });
+    state_->core()->errorSink = [](std::string_view what, std::string_view message) {
+        if (errorListener_) errorListener_(std::string(what), std::string(message));
+    };
     RegisterLuaClasses(L);
     lua::FrameLoop::Bind(L);
     InstallFrameSupport();
@@ -179,6 +183,11 @@ void LuaHost::OnInit() {
             if (!host->StartScripts()) throw std::runtime_error(host->StartError());
         };
     }
+}
+
+void LuaHost::ReportScriptError(const std::string& what, const std::string& message) {
+    engine::LogError("Lua error in " + what + ": " + message);
+    if (errorListener_) errorListener_(what, message);
 }
 
 void LuaHost::InstallFrameSupport() {
@@ -206,18 +215,23 @@ bool LuaHost::StartScripts() {
     }
     if (!state_->RunScript(kMainScript)) {
         startError_ = std::string(kMainScript) + " did not run (missing or failed; see the log)";
-        engine::LogError(startError_);
-        return false;
-    }
-    if (!state_->Call("Main")) {
+    } else if (!state_->Call("Main")) {
         startError_ = std::string(kMainScript) + ": Main is missing or failed (see the log)";
-        engine::LogError(startError_);
-        return false;
+    } else {
+        startError_.clear();
+        started_ = true;
     }
-    if (state_->IsOpen() && engine::Engine::HasCurrent()) loop_->Start(engine::Engine::Current());
-    started_ = true;
-    startError_.clear();
-    return true;
+    if (!started_) engine::LogError(startError_);
+    // With someone to show the error, the game goes on and a fixed main
+    // script, reloaded, starts it.
+    if (started_ || errorListener_) {
+        if (!loopStarted_ && state_->IsOpen() && engine::Engine::HasCurrent()) {
+            loop_->Start(engine::Engine::Current());
+            loopStarted_ = true;
+        }
+        return true;
+    }
+    return false;
 }
 
 namespace {
@@ -351,6 +365,11 @@ std::optional<std::string> LuaHost::ReadScript(std::string_view name) const {
         engine::LogError("Lua script name \"" + std::string(name) + "\" is not a relative path");
         return std::nullopt;
     }
+    if (!scriptFolder_.empty()) {
+        const std::string file = scriptFolder_ + "/" + path;
+        std::string text;
+        if (engine::FileExists(file) && engine::ReadAllText(file, text)) return text;
+    }
     if (LooseScriptsAllowed()) {
         const std::string loose = VeltoEngine::LuaConst::luaResDir() + "/" + path;
         std::string text;
@@ -359,4 +378,132 @@ std::optional<std::string> LuaHost::ReadScript(std::string_view name) const {
     ResourceManager* rm = ResourceManager::Instance();
     if (!rm) return std::nullopt;
     return rm->GetLuaScriptFileData("Lua/" + path);
+}
+
+namespace {
+
+// The package.loaded names whose script is `path` ("GameLogic/Game.lua").
+std::vector<std::string> LoadedNamesOf(lua_State* L, const std::string& path) {
+    std::vector<std::string> names;
+    const int top = lua_gettop(L);
+    lua_pushliteral(L, "package");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushliteral(L, "loaded");
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2) != 0) {
+                if (lua_type(L, -2) == LUA_TSTRING) {
+                    size_t len = 0;
+                    const char* key = lua_tolstring(L, -2, &len);
+                    const std::string name(key, len);
+                    if (engine::IsSafeRelativePath(ScriptPath(name)) && ScriptPath(name) == path)
+                        names.push_back(name);
+                }
+                lua_pop(L, 1);
+            }
+        }
+    }
+    lua_settop(L, top);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// package.loaded[name] = the value on top (popped); when the entry it
+// replaces is another table, that table takes the new one's functions.
+void ReplaceLoaded(lua_State* L, const std::string& name) {
+    const int value = lua_gettop(L);
+    lua_pushliteral(L, "package");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_pushliteral(L, "loaded");
+    lua_rawget(L, -2);
+    const int loaded = lua_gettop(L);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_rawget(L, loaded);
+    const int old = lua_gettop(L);
+    if (lua_istable(L, old) && lua_istable(L, value) && !lua_rawequal(L, old, value)) {
+        lua_pushnil(L);
+        while (lua_next(L, value) != 0) {
+            if (lua_isfunction(L, -1)) {
+                lua_pushvalue(L, -2);
+                lua_insert(L, -2);
+                lua_rawset(L, old);
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+    }
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushvalue(L, value);
+    lua_rawset(L, loaded);
+    lua_settop(L, value - 1);
+}
+
+}  // namespace
+
+bool LuaHost::ReloadScript(const std::string& file, std::vector<std::string>& modules, std::string& error) {
+    modules.clear();
+    if (!IsOpen()) {
+        error = "no Lua state";
+        return false;
+    }
+    const std::string path = ScriptPath(file);
+    lua::StateCore& core = *state_->core();
+    std::vector<std::string> names = LoadedNamesOf(core.CallThread(), path);
+    const bool isMain = path == ScriptPath(kMainScript);
+    if (isMain && !started_) {
+        // It never ran to the end: start it now, "Main" and all.
+        if (!StartScripts() || !started_) {
+            error = core.lastError.empty() ? startError_ : core.lastError;
+            return false;
+        }
+        modules.push_back(kMainScript);
+        engine::LogInfo("Lua reload: " + std::string(kMainScript) + " started, Main called");
+        return true;
+    }
+    if (isMain) names.insert(names.begin(), kMainScript);
+    for (const std::string& name : names) {
+        std::optional<std::string> bytes = ReadScript(name);
+        if (!bytes) {
+            error = "Lua script " + name + " not found";
+            return false;
+        }
+        lua::CallFrame frame(core, name);
+        if (!frame.Load(*bytes, "@" + name)) {
+            error = core.lastError;
+            return false;
+        }
+        lua_State* L = frame.L();
+        if (name == kMainScript) {
+            if (!frame.Invoke(0, 0)) {
+                error = core.lastError;
+                return false;
+            }
+        } else {
+            lua_pushlstring(L, name.data(), name.size());
+            if (!frame.Invoke(1, 1)) {
+                error = core.lastError;
+                return false;
+            }
+            // A module that returns nothing counts as loaded, as require has it.
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                lua_pushboolean(L, 1);
+            }
+            ReplaceLoaded(L, name);
+            frame.Pushed(-1);
+        }
+        modules.push_back(name);
+        engine::LogInfo("Lua reload: " + name + " (" + path + ")");
+    }
+    for (const std::string& name : modules) {
+        lua_State* L = core.CallThread();
+        lua_pushliteral(L, "OnHotReload");
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        const bool defined = lua_isfunction(L, -1);
+        lua_pop(L, 1);
+        if (defined) CallByName("OnHotReload", {ScriptArg(name)});
+    }
+    return true;
 }

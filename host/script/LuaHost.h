@@ -4,12 +4,14 @@
 // writable "Lua/" folder when allowed, then the script container), runs
 // "GameLogic/Main.lua" and its "Main", and calls Lua functions by global
 // name for the host. Host code outside the script folder sees no Lua headers.
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/base/StageAllSceneSingleton.h"
 #include "host/script/ScriptArg.h"
@@ -64,6 +66,31 @@ public:
     void BindLuaInfo();
     void UnbindLuaInfo();
 
+    // Live reload of a changed script file (`path` below the script root,
+    // "GameLogic/Game.lua"): every module package.loaded holds under a name
+    // for that file is run again and its entry replaced; when the old and
+    // the new module are both tables, the old table also takes the new
+    // one's functions, so code that kept the old table runs the new
+    // functions with its data kept. The main script is run again without
+    // calling "Main". `modules` gets the names reloaded (none: the file is
+    // not loaded yet, and the next require reads it). False, with the
+    // error in `error`, when the file does not load or run: the old
+    // modules stay. "OnHotReload(moduleName)" is called, when defined, for
+    // each module reloaded.
+    bool ReloadScript(const std::string& path, std::vector<std::string>& modules, std::string& error);
+
+    // Told of every uncaught Lua error after it is logged (in "Main", a
+    // call by name, a delayed call, a UI event, a coroutine): what was
+    // running and the message with its traceback. None: only logged.
+    using ErrorListener = std::function<void(const std::string& what, const std::string& message)>;
+    // With a listener the start-up goes on when the main script or "Main"
+    // fails (the listener shows it; `velto dev`): the per-frame loop runs,
+    // and the first reload of the main script that runs calls "Main".
+    static void SetErrorListener(ErrorListener listener) { errorListener_ = std::move(listener); }
+    // A Lua error caught outside the gateway (a coroutine's): logged and
+    // told to the listener.
+    static void ReportScriptError(const std::string& what, const std::string& message);
+
     // The bytes of a script as the loader finds them, or none.
     std::optional<std::string> ReadScript(std::string_view name) const;
 
@@ -72,6 +99,10 @@ public:
     // application allows it (a developer's setting).
     static bool LooseScriptsAllowed();
     static void SetLooseScriptsAllowed(bool allowed) { looseScriptsSetting_ = allowed; }
+    // A folder scripts are read from before anything else (`velto dev`
+    // reads the content folder's Lua/ directly); empty: none.
+    static void SetScriptFolder(std::string folder) { scriptFolder_ = std::move(folder); }
+    static const std::string& ScriptFolder() { return scriptFolder_; }
 
 private:
     void InstallFrameSupport();
@@ -81,9 +112,12 @@ private:
 
     std::unique_ptr<lua::State> state_;
     std::unique_ptr<lua::FrameLoop> loop_;
+    inline static ErrorListener errorListener_;
     bool started_ = false;
+    bool loopStarted_ = false;
     std::string startError_;
     inline static bool looseScriptsSetting_ = false;
+    inline static std::string scriptFolder_;
     // The host whose state calls by name go to (set at initialisation,
     // cleared at termination): a plain pointer, as every host call reads it.
     inline static LuaHost* active_ = nullptr;

@@ -1,6 +1,7 @@
 #include "tools/pack/BundleBuilder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@
 #include "engine/bundle/ImageCodec.h"
 #include "engine/bundle/ObjectTemplate.h"
 #include "engine/bundle/TemplateRef.h"
+#include "engine/files/AtomicFile.h"
 #include "engine/files/SafePath.h"
 #include "host/core/ConstTable.h"
 #include "host/resources/ResourceManager.h"
@@ -26,6 +28,8 @@ namespace {
 
 constexpr const char* kDependencies = "dependencies.json";
 constexpr const char* kSpriteSidecar = ".sprite.json";
+constexpr const char* kDevServerList = "serverlist.json";
+constexpr const char* kDevConfig = "config.xml";
 
 bool Fail(std::string* error, std::string why) {
     if (error) *error = std::move(why);
@@ -136,9 +140,23 @@ bool ReadDependencies(const fs::path& file, std::map<std::string, std::vector<st
     return true;
 }
 
-}  // namespace
+// Where every source file goes: the bundles with their input files in
+// name order, the scripts, and the direct dependency lists.
+struct Plan {
+    struct Input {
+        fs::path file;
+        std::string rel;      // as found, case kept
+        std::string logical;  // lower-cased
+        std::string name;     // asset name in its bundle
+    };
+    std::map<std::string, std::vector<Input>> bundles;
+    std::vector<Input> scripts;
+    std::map<std::string, std::vector<std::string>> direct;
+    std::vector<fs::path> dependencyFiles;  // dependencies.json when there is one
+    std::set<std::string> contentPaths;     // every file, lower-cased: what template references may name
+};
 
-bool BuildBundles(const fs::path& src, const fs::path& out, std::string* error, BundleBuildResult* result) {
+bool MakePlan(const fs::path& src, Plan& plan, std::string* error) {
     std::error_code ec;
     if (!fs::is_directory(src, ec)) return Fail(error, src.string() + " is not a folder");
     std::vector<fs::path> files;
@@ -147,65 +165,224 @@ bool BuildBundles(const fs::path& src, const fs::path& out, std::string* error, 
         if (it->is_regular_file()) files.push_back(it->path());
     if (ec) return Fail(error, "cannot list " + src.string() + ": " + ec.message());
     std::sort(files.begin(), files.end());
-    // Content paths, for the assets templates name.
-    std::set<std::string> contentPaths;
-    for (auto& file : files) contentPaths.insert(Lower(fs::relative(file, src).generic_string()));
-
-    std::map<std::string, engine::BundleWriter> bundles;
-    ScriptAsset scripts;
-    std::map<std::string, std::vector<std::string>> direct;
-    size_t assets = 0;
+    for (auto& file : files) plan.contentPaths.insert(Lower(fs::relative(file, src).generic_string()));
     const std::string luaPrefix = "Lua/";
     for (auto& file : files) {
         const std::string rel = fs::relative(file, src).generic_string();
         if (!engine::IsSafeRelativePath(rel)) return Fail(error, "unsafe file name " + rel);
         if (rel == kDependencies) {
-            if (!ReadDependencies(file, direct, error)) return false;
+            if (!ReadDependencies(file, plan.direct, error)) return false;
+            plan.dependencyFiles.push_back(file);
             continue;
         }
+        if (IsDevOnlyFile(rel)) continue;
         if (EndsWith(Lower(rel), kSpriteSidecar)) continue;  // read with its picture
-        std::string bytes;
-        if (!ReadFile(file, bytes)) return Fail(error, "cannot read " + file.string());
         if (rel.compare(0, luaPrefix.size(), luaPrefix) == 0) {
-            scripts.AddScript(rel, bytes);
+            plan.scripts.push_back({file, rel, {}, {}});
             continue;
         }
-        const std::string logical = Lower(rel);
-        std::string name;
-        const std::string bundle = ResourceManager::GetBundlePath(logical, name);
+        Plan::Input in{file, rel, Lower(rel), {}};
+        const std::string bundle = ResourceManager::GetBundlePath(in.logical, in.name);
         if (bundle == ConstTable::LuaFolder + ConstTable::PackExtension || bundle == ConstTable::AssetBundleDependency)
             return Fail(error, rel + " would land in the reserved bundle " + bundle);
-        if (!AddFile(bundles[bundle], name, Extension(logical), std::move(bytes), file, contentPaths, error))
-            return false;
-        ++assets;
+        plan.bundles[bundle].push_back(std::move(in));
     }
-    if (!scripts.Scripts.empty()) {
-        engine::BundleWriter w;
+    return true;
+}
+
+std::string ScriptsBundle() { return ConstTable::LuaFolder + ConstTable::PackExtension; }
+
+bool BuildOne(const Plan& plan, const std::string& bundle, engine::BundleWriter& w, std::string* error) {
+    if (bundle == ScriptsBundle()) {
+        ScriptAsset scripts;
+        for (auto& in : plan.scripts) {
+            std::string bytes;
+            if (!ReadFile(in.file, bytes)) return Fail(error, "cannot read " + in.file.string());
+            scripts.AddScript(in.rel, bytes);
+        }
         w.Add(ConstTable::LuaFolder + ConstTable::AssetExtension, engine::AssetKind::Data, scripts.Serialize(),
               ScriptAsset::TypeName);
-        bundles[ConstTable::LuaFolder + ConstTable::PackExtension] = std::move(w);
+        return true;
     }
+    for (auto& in : plan.bundles.at(bundle)) {
+        std::string bytes;
+        if (!ReadFile(in.file, bytes)) return Fail(error, "cannot read " + in.file.string());
+        if (!AddFile(w, in.name, Extension(in.logical), std::move(bytes), in.file, plan.contentPaths, error))
+            return false;
+    }
+    return true;
+}
 
+bool BuildManifest(const Plan& plan, const std::vector<std::string>& names, engine::BundleWriter& w,
+                   std::string* error) {
     std::vector<engine::BundleManifest::Entry> list;
-    for (auto& [bundle, writer] : bundles) list.emplace_back(bundle, direct.count(bundle) ? direct[bundle] : std::vector<std::string>{});
-    for (auto& [bundle, deps] : direct)
-        if (!bundles.count(bundle)) return Fail(error, kDependencies + std::string(" names unknown bundle ") + bundle);
+    for (auto& bundle : names) {
+        auto it = plan.direct.find(bundle);
+        list.emplace_back(bundle, it != plan.direct.end() ? it->second : std::vector<std::string>{});
+    }
+    for (auto& [bundle, deps] : plan.direct)
+        if (std::find(names.begin(), names.end(), bundle) == names.end())
+            return Fail(error, kDependencies + std::string(" names unknown bundle ") + bundle);
     std::vector<engine::BundleManifest::Entry> complete;
     std::string why;
     if (!engine::BundleManifest::Complete(list, complete, &why)) return Fail(error, std::string(kDependencies) + ": " + why);
-    engine::BundleWriter manifest;
-    manifest.Add("assetbundlemanifest", engine::AssetKind::Manifest, engine::BundleManifest::ToJson(complete));
-    bundles[ConstTable::AssetBundleDependency] = std::move(manifest);
+    w.Add("assetbundlemanifest", engine::AssetKind::Manifest, engine::BundleManifest::ToJson(complete));
+    return true;
+}
+
+// The bundles the plan makes, the dependency bundle last.
+std::vector<std::string> BundleNames(const Plan& plan) {
+    std::vector<std::string> names;
+    for (auto& [bundle, inputs] : plan.bundles) names.push_back(bundle);
+    if (!plan.scripts.empty()) names.push_back(ScriptsBundle());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// FNV-1a over the bytes given, 64 bits: what a bundle is made of, to tell
+// whether it must be made again. Content, not times: a file rewritten
+// within the file system's time step must still count as changed.
+struct Digest {
+    uint64_t h = 1469598103934665603ull;
+    void Add(std::string_view bytes) {
+        for (unsigned char c : bytes) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+        const char end = 0;
+        h ^= static_cast<unsigned char>(end);
+        h *= 1099511628211ull;
+    }
+    std::string Hex() const {
+        char buf[17];
+        std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+        return buf;
+    }
+};
+
+bool AddFileDigest(Digest& d, const fs::path& file, const std::string& rel, std::string* error) {
+    std::string bytes;
+    if (!ReadFile(file, bytes)) return Fail(error, "cannot read " + file.string());
+    d.Add(rel);
+    d.Add(bytes);
+    return true;
+}
+
+bool InputDigest(const Plan& plan, const std::string& bundle, std::string& out, std::string* error) {
+    Digest d;
+    const auto& inputs = bundle == ScriptsBundle() ? plan.scripts : plan.bundles.at(bundle);
+    for (auto& in : inputs) {
+        if (!AddFileDigest(d, in.file, in.rel, error)) return false;
+        fs::path sidecar = in.file;
+        sidecar += kSpriteSidecar;
+        std::error_code ec;
+        if (fs::exists(sidecar, ec) && !AddFileDigest(d, sidecar, in.rel + kSpriteSidecar, error)) return false;
+    }
+    out = d.Hex();
+    return true;
+}
+
+std::string ManifestDigest(const Plan& plan, const std::vector<std::string>& names) {
+    Digest d;
+    for (auto& n : names) d.Add(n);
+    for (auto& [bundle, deps] : plan.direct) {
+        d.Add(bundle);
+        for (auto& dep : deps) d.Add(dep);
+    }
+    return d.Hex();
+}
+
+constexpr const char* kStateFile = ".bundle-inputs.json";
+
+}  // namespace
+
+bool IsDevOnlyFile(const std::string& rel) { return rel == kDevServerList || rel == kDevConfig; }
+
+bool BuildBundles(const fs::path& src, const fs::path& out, std::string* error, BundleBuildResult* result) {
+    Plan plan;
+    if (!MakePlan(src, plan, error)) return false;
+    const std::vector<std::string> names = BundleNames(plan);
+    std::map<std::string, engine::BundleWriter> bundles;
+    for (auto& bundle : names)
+        if (!BuildOne(plan, bundle, bundles[bundle], error)) return false;
+    if (!BuildManifest(plan, names, bundles[ConstTable::AssetBundleDependency], error)) return false;
 
     BundleBuildResult r;
+    std::string why;
     for (auto& [bundle, writer] : bundles) {
         if (!writer.Write((out / bundle).string(), &why)) return Fail(error, "cannot write " + bundle + ": " + why);
         r.bundles.push_back(bundle);
     }
-    r.assets = assets;
-    r.scripts = scripts.Scripts.size();
+    for (auto& [bundle, inputs] : plan.bundles) r.assets += inputs.size();
+    r.scripts = plan.scripts.size();
     if (result) *result = std::move(r);
     return true;
+}
+
+bool UpdateBundles(const fs::path& src, const fs::path& out, std::string* error, BundleUpdateResult* result) {
+    Plan plan;
+    if (!MakePlan(src, plan, error)) return false;
+    const std::vector<std::string> names = BundleNames(plan);
+
+    // What each bundle in OUT was made of, as the last update left it.
+    nlohmann::json previous = nlohmann::json::object();
+    {
+        std::string text;
+        if (ReadFile(out / kStateFile, text)) {
+            auto j = nlohmann::json::parse(text, nullptr, false);
+            if (j.is_object()) previous = std::move(j);
+        }
+    }
+    auto unchanged = [&](const std::string& bundle, const std::string& digest) {
+        auto it = previous.find(bundle);
+        std::error_code ec;
+        return it != previous.end() && it->is_string() && *it == digest && fs::is_regular_file(out / bundle, ec);
+    };
+
+    // Everything that changed is built in memory first: a change that fails
+    // writes nothing, so the last good bundles stay in use.
+    nlohmann::json state = nlohmann::json::object();
+    std::map<std::string, engine::BundleWriter> changed;
+    for (auto& bundle : names) {
+        std::string digest;
+        if (!InputDigest(plan, bundle, digest, error)) return false;
+        state[bundle] = digest;
+        if (unchanged(bundle, digest)) continue;
+        if (!BuildOne(plan, bundle, changed[bundle], error)) return false;
+    }
+    const std::string depDigest = ManifestDigest(plan, names);
+    state[ConstTable::AssetBundleDependency] = depDigest;
+    if (!unchanged(ConstTable::AssetBundleDependency, depDigest) &&
+        !BuildManifest(plan, names, changed[ConstTable::AssetBundleDependency], error))
+        return false;
+
+    BundleUpdateResult r;
+    std::string why;
+    for (auto& [bundle, writer] : changed) {
+        if (!writer.Write((out / bundle).string(), &why)) return Fail(error, "cannot write " + bundle + ": " + why);
+        r.rebuilt.push_back(bundle);
+    }
+    // Bundles whose sources are gone.
+    for (auto& [bundle, digest] : previous.items()) {
+        if (state.contains(bundle) || !engine::IsSafeRelativePath(bundle)) continue;
+        std::error_code ec;
+        if (fs::remove(out / bundle, ec)) r.removed.push_back(bundle);
+    }
+    r.bundles = names;
+    r.bundles.push_back(ConstTable::AssetBundleDependency);
+    std::sort(r.bundles.begin(), r.bundles.end());
+    if (!engine::WriteFileAtomic(out / kStateFile, state.dump(1), &why)) return Fail(error, "cannot write " + std::string(kStateFile) + ": " + why);
+    if (result) *result = std::move(r);
+    return true;
+}
+
+std::string BundleOf(const std::string& rel) {
+    if (rel.compare(0, 4, "Lua/") == 0) return ScriptsBundle();
+    if (rel == kDependencies) return ConstTable::AssetBundleDependency;
+    std::string logical = Lower(rel);
+    if (EndsWith(logical, kSpriteSidecar)) logical.resize(logical.size() - std::string(kSpriteSidecar).size());
+    std::string name;
+    return ResourceManager::GetBundlePath(logical, name);
 }
 
 }  // namespace velto::pack

@@ -22,6 +22,8 @@
 // into "dependency.xab". A cycle, an unknown bundle, a template that does
 // not parse, a template field naming an object, component or asset that
 // does not exist, or a picture that does not decode fails the build.
+// "serverlist.json" and "config.xml" at the top are a `velto dev` run's
+// server list and configuration and go into no bundle.
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -37,5 +39,22 @@ struct BundleBuildResult {
 
 bool BuildBundles(const std::filesystem::path& src, const std::filesystem::path& out, std::string* error,
                   BundleBuildResult* result = nullptr);
+
+struct BundleUpdateResult {
+    std::vector<std::string> bundles;  // every bundle OUT now holds, sorted
+    std::vector<std::string> rebuilt;  // written by this update, sorted
+    std::vector<std::string> removed;  // left by an earlier update, their sources gone
+};
+
+// The same bundles, made again only where their inputs changed since the
+// last update of OUT (a record of what each was made of stays in OUT).
+// A failure writes nothing: OUT keeps the last good bundles.
+bool UpdateBundles(const std::filesystem::path& src, const std::filesystem::path& out, std::string* error,
+                   BundleUpdateResult* result = nullptr);
+
+// The bundle a source file (path relative to SRC, case kept) goes into.
+std::string BundleOf(const std::string& rel);
+// The top-level files read only by a `velto dev` run.
+bool IsDevOnlyFile(const std::string& rel);
 
 }  // namespace velto::pack

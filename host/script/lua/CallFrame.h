@@ -162,6 +162,9 @@ public:
     template <class R>
     std::optional<R> Result(std::string_view what);
 
+    // Keeps an error already logged as the core's last and tells its sink.
+    static void NotifyError(StateCore* core, std::string_view what, std::string message);
+
     // Compiles a chunk and pushes it; false (logged) on a syntax error.
     bool Load(std::string_view bytes, std::string_view chunkName);
 

@@ -347,8 +347,16 @@ bool CallFrame::NotCallableFailure(lua_State* L, int status, std::string_view na
 
 void CallFrame::ReportTopError(lua_State* L, std::string_view what) {
     const char* msg = lua_tostring(L, -1);
-    engine::LogError("Lua error in " + std::string(what) + ": " + (msg ? msg : "(no message)"));
+    std::string message = msg ? msg : "(no message)";
     lua_pop(L, 1);
+    engine::LogError("Lua error in " + std::string(what) + ": " + message);
+    NotifyError(StateCore::From(L), what, std::move(message));
+}
+
+void CallFrame::NotifyError(StateCore* core, std::string_view what, std::string message) {
+    if (!core) return;
+    core->lastError = std::move(message);
+    if (core->errorSink) core->errorSink(what, core->lastError);
 }
 
 CallFrame::Quick CallFrame::QuickFailed(StateCore& core, int status, std::string_view name) {
@@ -388,8 +396,10 @@ bool CallFrame::Load(std::string_view bytes, std::string_view chunkName) {
         return true;
     }
     const char* msg = lua_tostring(L_, -1);
-    engine::LogError("Lua script " + std::string(what_) + " does not compile: " + (msg ? msg : "(no message)"));
+    std::string message = msg ? msg : "(no message)";
     lua_pop(L_, 1);
+    engine::LogError("Lua script " + std::string(what_) + " does not compile: " + message);
+    NotifyError(&core_, what_, std::move(message));
     return false;
 }
 

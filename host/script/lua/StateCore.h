@@ -67,6 +67,11 @@ struct StateCore : std::enable_shared_from_this<StateCore> {
     int handlerRef = LUA_NOREF;         // the message handler (traceback), also kept at index 1 of L
     lua_CFunction handlerFunction = nullptr;
     ScriptLoader loader;
+    // Told of every error the gateway reports, after it is logged: what was
+    // called and the message with its traceback (the dev run's error
+    // screen listens). lastError keeps the latest message.
+    std::function<void(std::string_view what, std::string_view message)> errorSink;
+    std::string lastError;
     std::deque<ClassInfo> classes;
     std::shared_ptr<StateCore> self;    // kept while a deferred close is pending
     std::array<CachedName, 64> names;
