@@ -11,6 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/files/AtomicFile.h"
+#include "host/net/LzmaAloneDecoder.h"
 
 namespace VeltoEngine {
 namespace fs = std::filesystem;
@@ -81,118 +82,37 @@ FilePtr OpenForReading(const fs::path& path, std::string& error) {
     return f;
 }
 
-// Checks the 13 header bytes against the format and the caps; gives the
-// declared length.
-bool CheckHeader(const uint8_t* h, uint64_t& declared, std::string& error) {
-    const LZMALimits limits = LZMAUtility::Limits();
-    const unsigned props = h[0];
-    if (props >= 9 * 5 * 5) {
-        error = "invalid LZMA properties byte " + std::to_string(props);
-        return false;
-    }
-    const unsigned lc = props % 9, lp = (props / 9) % 5;
-    if (lc + lp > 4) {
-        error = "unsupported LZMA properties lc=" + std::to_string(lc) + " lp=" + std::to_string(lp);
-        return false;
-    }
-    uint32_t dict = 0;
-    for (int i = 0; i < 4; ++i) dict |= uint32_t(h[1 + i]) << (8 * i);
-    if (dict > limits.maxDictionarySize) {
-        error = "LZMA dictionary of " + std::to_string(dict) + " bytes is over the cap of " +
-                std::to_string(limits.maxDictionarySize);
-        return false;
-    }
-    uint64_t raw = 0;
-    for (int i = 0; i < 8; ++i) raw |= uint64_t(h[5 + i]) << (8 * i);
-    const auto length = static_cast<int64_t>(raw);
-    if (length < 0) {
-        error = "LZMA container declares a negative or unknown length";
-        return false;
-    }
-    if (raw > limits.maxUncompressedSize) {
-        error = "LZMA container declares " + std::to_string(raw) + " bytes, over the cap of " +
-                std::to_string(limits.maxUncompressedSize);
-        return false;
-    }
-    declared = raw;
-    return true;
-}
-
-// The streaming decoder behind every form. `onDeclared` learns the length
-// before any output (to size a buffer).
+// Every decode form: the input piece by piece through the one decoder.
+// `onDeclared` learns the stated length before any output (to size a
+// buffer).
 bool Decode(const Source& source, const ByteSink& sink, std::string& error,
             const std::function<void(uint64_t)>& onDeclared = {}) {
-    uint8_t header[LZMAUtility::HeaderSize];
-    size_t have = 0;
-    const uint8_t* chunk = nullptr;
-    size_t chunkSize = 0;
-    bool eof = false;
-    while (have < sizeof header) {
-        if (chunkSize == 0) {
-            if (!source(chunk, chunkSize, error)) return false;
-            if (chunkSize == 0) {
-                eof = true;
-                break;
-            }
-        }
-        size_t take = std::min(chunkSize, sizeof header - have);
-        std::memcpy(header + have, chunk, take);
-        have += take;
-        chunk += take;
-        chunkSize -= take;
-    }
-    if (have < sizeof header) {
-        error = "LZMA container shorter than its 13-byte header";
+    // A sink that fails may have said why in `error` (the writer's reason).
+    LzmaAloneDecoder decoder([&sink, &error](std::span<const uint8_t> bytes, std::string& why) {
+        if (sink(bytes)) return true;
+        why = error;
         return false;
-    }
-    uint64_t declared = 0;
-    if (!CheckHeader(header, declared, error)) return false;
-    if (onDeclared) onDeclared(declared);
-
-    LzmaStream z;
-    lzma_ret ret = lzma_alone_decoder(&z.s, UINT64_MAX);
-    if (ret != LZMA_OK) {
-        error = std::string("cannot start the LZMA decoder: ") + LzmaMessage(ret);
-        return false;
-    }
-    std::vector<uint8_t> out(kChunk);
-    uint64_t produced = 0;
-    z.s.next_in = header;
-    z.s.avail_in = sizeof header;
+    });
+    bool told = !onDeclared;
     for (;;) {
-        if (z.s.avail_in == 0 && !eof) {
-            if (chunkSize == 0 && !source(chunk, chunkSize, error)) return false;
-            if (chunkSize == 0) eof = true;
-            z.s.next_in = chunk;
-            z.s.avail_in = chunkSize;
-            chunkSize = 0;
-        }
-        z.s.next_out = out.data();
-        z.s.avail_out = out.size();
-        ret = lzma_code(&z.s, eof ? LZMA_FINISH : LZMA_RUN);
-        const size_t n = out.size() - z.s.avail_out;
-        if (n > 0) {
-            produced += n;
-            if (produced > declared) {
-                error = "LZMA data runs past its declared length";
-                return false;
-            }
-            if (!sink(std::span<const uint8_t>(out.data(), n))) {
-                if (error.empty()) error = "cannot store the decoded data";
-                return false;
+        const uint8_t* chunk = nullptr;
+        size_t size = 0;
+        if (!source(chunk, size, error)) return false;
+        if (size == 0) break;
+        std::span<const uint8_t> piece(chunk, size);
+        if (!told) {
+            // The header alone first, so the length is known before output.
+            const size_t head = std::min(size, LZMAUtility::HeaderSize);
+            if (!decoder.Feed(piece.first(head), error)) return false;
+            piece = piece.subspan(head);
+            if (auto declared = decoder.DeclaredLength()) {
+                if (*declared != LzmaAloneDecoder::UnknownLength) onDeclared(*declared);
+                told = true;
             }
         }
-        if (ret == LZMA_STREAM_END) break;
-        if (ret != LZMA_OK) {
-            error = std::string("LZMA decoding failed: ") + LzmaMessage(ret);
-            return false;
-        }
+        if (!decoder.Feed(piece, error)) return false;
     }
-    if (produced != declared) {
-        error = "LZMA data ends after " + std::to_string(produced) + " of " + std::to_string(declared) + " bytes";
-        return false;
-    }
-    return true;
+    return decoder.Finish(error);
 }
 
 // The 13 header bytes for the coder settings and the stated length.

@@ -1,13 +1,15 @@
 #pragma once
-// LZMA in the classic stand-alone container: 5 coder property bytes (lc/lp/pb,
-// then the dictionary size, little-endian), the uncompressed length as a
-// signed 64-bit little-endian integer, then the coded data. The server's
-// version manifest and every downloaded content file come in it. Containers
-// are written without an end marker after the data and read with or without.
+// LZMA in the classic stand-alone container (see LzmaAloneDecoder, the one
+// reader of it): 5 coder property bytes, the uncompressed length as a 64-bit
+// little-endian integer, then the coded data. The server's version manifest
+// and every downloaded content file come in it. Containers are written with
+// their length and without an end marker; they are read in that form, with
+// a marker after the length, or with an unknown length (all ones) closed by
+// the marker, as `xz --format=lzma` writes them.
 //
 // The container states its own output size, so a hostile one could ask for
 // any amount of memory or disk: every decode checks the header against
-// LZMALimits first and must produce exactly the declared length. File forms
+// LZMALimits first and stops at the stated length or the cap. File forms
 // stream in chunks and replace the output through a temporary file, so a
 // failure leaves the old output untouched and the input may be the output.
 #include <cstdint>

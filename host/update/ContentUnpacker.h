@@ -21,6 +21,8 @@
 
 namespace VeltoEngine {
 
+class LzmaAloneDecoder;
+
 class ContentUnpacker : public DownloadConsumer {
 public:
     ContentUnpacker(std::filesystem::path target, AbFileVersionData expected);
@@ -52,8 +54,6 @@ public:
     const AbFileVersionData& expected() const { return expected_; }
 
 private:
-    struct Decoder;
-    bool Decode(const uint8_t* data, size_t size, bool finish, std::string& error);
     bool DataError(std::string& error, std::string why);
     bool DiskError(std::string& error, std::string why);
     void Close();
@@ -61,11 +61,9 @@ private:
     std::filesystem::path target_;
     std::filesystem::path staging_;
     AbFileVersionData expected_;
-    std::unique_ptr<Decoder> decoder_;
+    std::unique_ptr<LzmaAloneDecoder> decoder_;
     engine::OutputFile file_;
     MD5Hasher md5_;
-    uint8_t header_[13] = {};
-    size_t headerHave_ = 0;
     std::atomic<uint64_t> produced_{0};
     bool storageError_ = false;
     bool finished_ = false;   // verified

@@ -1,10 +1,8 @@
 #include "host/update/DownloadService.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <random>
 
@@ -19,9 +17,8 @@
 #include "host/base/DebugInfo.h"
 #include "host/resources/ResourceManager.h"
 #include "host/update/ContentUnpacker.h"
-#include "host/update/DownloadPool.h"
 #include "host/update/SignatureCheck.h"
-#include "host/update/ManifestWriter.h"
+#include "host/update/UpdateJobs.h"
 #include "host/update/UpdateSettings.h"
 #include "host/update/VersionGenerator.h"
 #include "host/update/WiseDownload.h"
@@ -80,27 +77,6 @@ std::string EscapeKey(const std::string& key) {
 double RealSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-
-// One content file on its way: downloaded and unpacked on a worker, then
-// installed here.
-// A staging file's sync on the syncing thread; read once `done`.
-struct SyncState {
-    std::atomic<bool> done{false};
-    bool ok = false;
-    std::string error;
-};
-
-struct ContentJob {
-    std::string key;
-    AbFileVersionData entry;
-    std::string url;
-    std::string target;
-    std::shared_ptr<ContentUnpacker> unpacker;
-    std::unique_ptr<WiseDownload> download;
-    std::shared_ptr<SyncState> sync;
-    uint32_t counted = 0;  // bytes of this file already added to the progress
-    bool failed = false;   // waits for the retry
-};
 
 }  // namespace
 
@@ -418,13 +394,35 @@ engine::Task DownloadService::CheckABVersion() {
     co_await engine::NextFrame{};
 }
 
+// The update reads like its steps: plan a job per file, take the files to
+// come out of the device's record, run the jobs until every file is in, and
+// commit the server's version. A step that cannot go on has shown its dialog.
 engine::Task DownloadService::DownloadAB() {
     const uint64_t generation = generation_;
     const VeltoEngine::UpdateSettings settings = VeltoEngine::GetUpdateSettings();
+    // The focus-loss write would put back entries this update has taken out.
+    struct Recording {
+        bool& flag;
+        explicit Recording(bool& f) : flag(f) { flag = true; }
+        ~Recording() { flag = false; }
+    } recording(recording_);
+    VeltoEngine::UpdateJobs run(settings, LocalManifestPath());
+    bool ok = false;
+    co_await PlanJobs(run, settings, &ok);
+    if (!ok) co_return;
+    co_await TakeLeavingFilesOutOfRecord(run, generation, &ok);
+    if (!ok) co_return;
+    co_await RunJobs(run, generation, &ok);
+    if (!ok) co_return;
+    co_await CommitVersion(run);
+}
+
+engine::Task DownloadService::PlanJobs(VeltoEngine::UpdateJobs& run, const VeltoEngine::UpdateSettings& settings,
+                                       bool* ok) {
+    *ok = false;
     ResourceManager* rm = ResourceManager::Instance();
     const std::string base = (rm ? rm->Config.BaseHttpURL : std::string()) + ConstTable::VersionFilePath() +
                              std::to_string(serverAbVersion.ResourceVersion) + "/";
-
     // Room for everything before the first byte, not a failure half-way.
     uint64_t total = 0;
     for (const auto& [key, entry] : downloadList) total += entry.size;
@@ -437,29 +435,13 @@ engine::Task DownloadService::DownloadAB() {
                                                          std::to_string(settings.freeSpaceReserve));
         co_return;
     }
-
-    // Recorded installs reach the disk from here, off the main thread.
-    VeltoEngine::ManifestWriter recorder(LocalManifestPath());
-    // The focus-loss write would put back entries this update has taken out.
-    struct Recording {
-        bool& flag;
-        explicit Recording(bool& f) : flag(f) { flag = true; }
-        ~Recording() { flag = false; }
-    } recording(recording_);
-    // The pool before the downloads, so it outlives the ones it runs.
-    VeltoEngine::DownloadPool pool(settings.downloadConcurrency);
-    // Checked files reach the disk here, while the workers go on with the
-    // next ones.
-    VeltoEngine::DownloadPool syncer(settings.downloadConcurrency);
-    std::deque<ContentJob> jobs;
     for (const auto& [key, entry] : downloadList) {
-        std::string target;
+        VeltoEngine::ContentJob job;
         if (!AbVersion::IsValidKey(key) || key == ConstTable::VersionFile ||
-            !engine::Storage::DataPath(key, target, &why)) {
+            !engine::Storage::DataPath(key, job.target, &why)) {
             co_await StopWith(Initialize::kInstallError, "[Download]:refusing the content key \"" + key + "\"");
             co_return;
         }
-        ContentJob job;
         job.key = key;
         job.entry = entry;
         job.url = base + EscapeKey(key);
@@ -468,212 +450,112 @@ engine::Task DownloadService::DownloadAB() {
             co_await StopWith(Initialize::kStartupError, "[Download]:" + policy);
             co_return;
         }
-        job.target = target;
         // A staging file left by an update that was cut off is stale.
-        engine::DeleteFile(ContentUnpacker::StagingPathFor(target).string());
-        jobs.push_back(std::move(job));
+        engine::DeleteFile(ContentUnpacker::StagingPathFor(job.target).string());
+        run.Add(std::move(job));
     }
-    // What the disk is told while files go in: the local manifest without
-    // the files still to come. A file leaves the record before anything
-    // replaces it and comes back once it is in, so a stop between a rename
-    // and the record after it leaves no entry that the disk contradicts.
-    AbVersion record;
-    record.ResourceVersion = localAbVersion.ResourceVersion;
-    record.CodeVersion = localAbVersion.CodeVersion;
-    record.APPSize = localAbVersion.APPSize;
-    bool leaving = false;
-    for (const auto& [key, entry] : localAbVersion.fileMD5DataList) {
-        if (downloadList.ContainsKey(key)) leaving = true;
-        else record.fileMD5DataList.Add(key, entry);
-    }
-    if (leaving) {
-        if (auto bytes = record.ToBytes()) recorder.Submit(std::move(*bytes));
-    }
-    const bool stallLimited = settings.stallSeconds > 0;
-    auto start = [&pool, stallLimited](ContentJob& job, bool front) {
-        job.failed = false;
-        job.counted = 0;
-        job.sync.reset();
-        job.download.reset();
-        job.unpacker = std::make_shared<ContentUnpacker>(job.target, job.entry);
-        WiseDownload::Options options;
-        options.consumer = job.unpacker;
-        options.pool = &pool;
-        options.queueFirst = front;
-        options.pauseOnError = true;
-        // A large file on a slow link may take long; what fails it is a
-        // stall (the update settings' limit), not a total time.
-        if (stallLimited) options.limits.timeoutSeconds = 0.0;
-        job.download = std::make_unique<WiseDownload>(job.url, std::move(options));
-    };
-    for (auto& job : jobs) start(job, false);
-    // Before a dialog that ends everything: nothing more runs or lands, and
-    // no staging file stays behind (the user's answer ends the process).
-    auto halt = [&] {
-        pool.SetPaused(true);
-        for (auto& job : jobs)
-            if (job.download) job.download->Cancel();
-        for (auto& job : jobs) {
-            job.download.reset();                       // its worker lets go first
-            if (job.sync) job.sync->done.wait(false);  // a sync under way is short
-            job.unpacker.reset();
-        }
-        recorder.Wait();  // what was installed is recorded, if the disk lets it
-    };
-    // Nothing is replaced before the files to come have left the record.
+    run.shown().bytesTotal = total;
+    run.shown().filesTotal = static_cast<uint32_t>(run.Count());
+    *ok = true;
+}
+
+engine::Task DownloadService::TakeLeavingFilesOutOfRecord(VeltoEngine::UpdateJobs& run, uint64_t generation,
+                                                          bool* ok) {
+    *ok = false;
+    run.TakeLeavingFilesOutOfRecord(localAbVersion, downloadList);
+    // The downloads start at once; nothing is replaced before the files to
+    // come have left the record.
+    run.StartAll();
+    VeltoEngine::ManifestWriter& recorder = run.recorder();
     engine::Until recordReady([&recorder] { return recorder.Idle(); });
     co_await recordReady;
     if (generation != generation_) co_return;
     if (!recorder.Error().empty()) {
-        halt();
+        run.Halt();
         co_await StopWith(Initialize::kInstallError, "[Download]:cannot record the update: " + recorder.Error());
         co_return;
     }
+    *ok = true;
+}
 
-    const uint32_t filesTotal = static_cast<uint32_t>(jobs.size());
-    VeltoEngine::DownloadProgress shown;
-    shown.bytesTotal = total;
-    shown.filesTotal = filesTotal;
-    const double startedAt = RealSeconds();
-    double lastReport = -1.0;
-    auto report = [&](bool finished) {
-        const double now = RealSeconds();
-        if (!finished && now - lastReport < kProgressReportSeconds) return;
-        lastReport = now;
-        shown.finished = finished;
-        shown.bytesPerSecond = now > startedAt ? double(shown.bytesDone) / (now - startedAt) : 0.0;
-        if (auto* presenter = Initialize::Presenter()) presenter->OnDownloadProgress(shown);
-    };
+void DownloadService::ReportProgress(VeltoEngine::UpdateJobs& run, bool finished) {
+    const double now = RealSeconds();
+    if (!finished && now - lastProgressReport_ < kProgressReportSeconds) return;
+    lastProgressReport_ = now;
+    VeltoEngine::DownloadProgress& shown = run.shown();
+    shown.finished = finished;
+    shown.bytesPerSecond =
+        now > progressStartedAt_ ? double(shown.bytesDone) / (now - progressStartedAt_) : 0.0;
+    if (auto* presenter = Initialize::Presenter()) presenter->OnDownloadProgress(shown);
+}
 
-    bool dialogOpen = false;
-    double retryAt = -1.0;
-    engine::Ref<Initialize> boot = InitializeScene;
-    while (!jobs.empty()) {
+DownloadService::RetryStep DownloadService::StepRetryDialog(VeltoEngine::UpdateJobs& run, RetryState& retry) {
+    if (run.AnyFailed() && !retry.dialogOpen && retry.at < 0) {
+        Initialize* init = InitializeScene.get();
+        if (!init) {
+            DebugInfo::Log("[Download]:no start-up to report to; the download stops", LogLevel::Error);
+            return RetryStep::Stop;
+        }
+        // Nothing new starts while the user looks at the error.
+        run.SetPaused(true);
+        init->ShowDownloadInfo(Initialize::kNetworkError);
+        retry.dialogOpen = true;
+    }
+    if (retry.dialogOpen) {
+        Initialize* init = InitializeScene.get();
+        if (!init) return RetryStep::Stop;
+        if (init->ComfirmDownloadOk) {
+            retry.dialogOpen = false;
+            run.TakeBackFailedProgress(ResourceManager::Instance());
+            init->WaitNetConnect(true);
+            retry.at = engine::Time().time + ConstTable::InitializeDownloadTimeOut;
+        }
+    }
+    if (retry.at >= 0 && engine::Time().time >= retry.at) {
+        retry.at = -1.0;
+        run.RestartFailed();
+    }
+    return RetryStep::GoOn;
+}
+
+engine::Task DownloadService::RunJobs(VeltoEngine::UpdateJobs& run, uint64_t generation, bool* ok) {
+    *ok = false;
+    progressStartedAt_ = RealSeconds();
+    lastProgressReport_ = -1.0;
+    RetryState retry;
+    while (!run.Empty()) {
         if (generation != generation_) co_return;
-        rm = ResourceManager::Instance();
-        bool installed = false;
-        for (auto it = jobs.begin(); it != jobs.end();) {
-            ContentJob& job = *it;
-            if (job.failed) {
-                ++it;
-                continue;
-            }
-            // Progress in unpacked bytes, the units of the total.
-            const uint32_t now = static_cast<uint32_t>(std::min<uint64_t>(job.unpacker->Produced(), job.entry.size));
-            if (now > job.counted) {
-                if (rm) rm->SetSystemLoadingState(LoadingState::DownloadingFile, job.key, now - job.counted, 0);
-                shown.bytesDone += now - job.counted;
-                job.counted = now;
-            }
-            if (!job.download->IsDone()) {
-                ++it;
-                continue;
-            }
-            if (!job.download->IsError()) {
-                if (!job.sync) {
-                    job.sync = std::make_shared<SyncState>();
-                    syncer.Post([unpacker = job.unpacker, state = job.sync](bool cancelled) {
-                        if (!cancelled) state->ok = unpacker->Sync(state->error);
-                        state->done.store(true, std::memory_order_release);
-                        state->done.notify_all();
-                    });
-                }
-                if (!job.sync->done.load(std::memory_order_acquire)) {
-                    ++it;
-                    continue;
-                }
-                if (!job.sync->ok || !job.unpacker->Install(why)) {
-                    if (!job.sync->ok) why = job.sync->error;
-                    halt();
-                    co_await StopWith(Initialize::kInstallError, "[Download]:" + why);
-                    co_return;
-                }
-                if (Initialize* init = boot.get()) init->WaitNetConnect(false);
-                // Every byte of the file counts, also those after the last poll.
-                if (job.entry.size > job.counted) {
-                    if (rm)
-                        rm->SetSystemLoadingState(LoadingState::DownloadingFile, job.key, job.entry.size - job.counted,
-                                                  0);
-                    shown.bytesDone += job.entry.size - job.counted;
-                }
-                AbFileVersionData recorded = job.entry;
-                recorded.downloaded = 1;
-                localAbVersion.UpdateFileVersion(job.key, recorded);
-                record.UpdateFileVersion(job.key, recorded);
-                ++shown.filesDone;
-                installed = true;
-                it = jobs.erase(it);
-                continue;
-            }
-            if (job.unpacker->StorageError()) {
-                why = "[Download]:" + job.key + ": " + job.download->Error();
-                halt();
-                co_await StopWith(Initialize::kInstallError, why);
-                co_return;
-            }
-            // A failed transfer, or content that did not check out: retried.
-            DebugInfo::Log("[Download]:DownloadAB IsError! " + job.url + " (" + job.download->Error() + ")",
-                           LogLevel::Error);
-            job.failed = true;
-            ++it;
+        const VeltoEngine::UpdateJobs::Poll poll = run.PollJobs(ResourceManager::Instance(), localAbVersion);
+        if (poll.installed) {
+            if (Initialize* init = InitializeScene.get()) init->WaitNetConnect(false);
         }
         // Recorded as soon as it is on disk, the old resource version kept,
         // so a cut-off update resumes from here.
-        std::string recordError = recorder.Error();
-        if (installed) {
-            if (auto bytes = record.ToBytes()) recorder.Submit(std::move(*bytes));
-            else recordError = "the local manifest cannot be encoded";
-        }
-        if (!recordError.empty()) {
-            halt();
-            co_await StopWith(Initialize::kInstallError, "[Download]:cannot record the installed files: " + recordError);
+        const std::string recordError = poll.fatal.empty() ? run.SubmitRecord(poll.installed) : std::string();
+        if (!poll.fatal.empty() || !recordError.empty()) {
+            run.Halt();
+            // Named first: GCC 12 destroys a temporary of a conditional
+            // inside a co_await expression twice.
+            std::string why = "[Download]:" + poll.fatal;
+            if (poll.fatal.empty()) why = "[Download]:cannot record the installed files: " + recordError;
+            co_await StopWith(Initialize::kInstallError, std::move(why));
             co_return;
         }
-        report(false);
-
-        const bool anyFailed = std::any_of(jobs.begin(), jobs.end(), [](const ContentJob& j) { return j.failed; });
-        if (anyFailed && !dialogOpen && retryAt < 0) {
-            Initialize* init = boot.get();
-            if (!init) {
-                DebugInfo::Log("[Download]:no start-up to report to; the download stops", LogLevel::Error);
-                co_return;
-            }
-            // Nothing new starts while the user looks at the error.
-            pool.SetPaused(true);
-            init->ShowDownloadInfo(Initialize::kNetworkError);
-            dialogOpen = true;
-        }
-        if (dialogOpen) {
-            Initialize* init = boot.get();
-            if (!init) co_return;
-            if (init->ComfirmDownloadOk) {
-                dialogOpen = false;
-                for (auto& job : jobs) {
-                    if (!job.failed || job.counted == 0) continue;
-                    if (rm) rm->SetSystemLoadingState3(LoadingState::DownloadingFile, job.key, job.counted, 0);
-                    shown.bytesDone -= job.counted;
-                    job.counted = 0;
-                }
-                init->WaitNetConnect(true);
-                retryAt = engine::Time().time + ConstTable::InitializeDownloadTimeOut;
-            }
-        }
-        if (retryAt >= 0 && engine::Time().time >= retryAt) {
-            retryAt = -1.0;
-            // Failed files go before those not yet started, in list order.
-            for (auto it = jobs.rbegin(); it != jobs.rend(); ++it)
-                if (it->failed) start(*it, true);
-            pool.SetPaused(false);
-        }
-        if (!jobs.empty()) co_await engine::NextFrame{};
+        ReportProgress(run, false);
+        if (StepRetryDialog(run, retry) == RetryStep::Stop) co_return;
+        if (!run.Empty()) co_await engine::NextFrame{};
     }
+    *ok = true;
+}
 
+engine::Task DownloadService::CommitVersion(VeltoEngine::UpdateJobs& run) {
     localAbVersion.ResourceVersion = serverAbVersion.ResourceVersion;
+    VeltoEngine::ManifestWriter& recorder = run.recorder();
     if (auto bytes = localAbVersion.ToBytes()) recorder.Submit(std::move(*bytes));
     // A named awaiter (see NetworkErrorPause).
     engine::Until written([&recorder] { return recorder.Idle(); });
     co_await written;
-    report(true);
+    ReportProgress(run, true);
     if (!recorder.Error().empty())
         co_await StopWith(Initialize::kInstallError, "[Download]:cannot record the new version: " + recorder.Error());
 }

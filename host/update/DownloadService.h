@@ -31,6 +31,10 @@
 #include "host/update/TrustKey.h"
 
 class Initialize;
+namespace VeltoEngine {
+class UpdateJobs;
+struct UpdateSettings;
+}  // namespace VeltoEngine
 
 enum class UpdateType : int32_t { None = 0, Local = 1, Server = 2, App = 3 };
 
@@ -104,6 +108,32 @@ private:
     // With a trust key: the signed SHA-256 of each file of the server
     // manifest, as the device stores it.
     std::unordered_map<std::string, VeltoEngine::Sha256Digest> serverDigests_;
+
+    // The steps of DownloadAB, each false in `ok` when it has shown the
+    // dialog that ends the update (or the start-up is gone).
+    // A job per file to fetch, once the disk has room for all of them.
+    engine::Task PlanJobs(VeltoEngine::UpdateJobs& run, const VeltoEngine::UpdateSettings& settings, bool* ok);
+    // The files to come leave the record on disk before any is replaced;
+    // the downloads start meanwhile.
+    engine::Task TakeLeavingFilesOutOfRecord(VeltoEngine::UpdateJobs& run, uint64_t generation, bool* ok);
+    // Once a frame until every file is in: install and record what finished,
+    // report progress, ask about failed files and retry them.
+    engine::Task RunJobs(VeltoEngine::UpdateJobs& run, uint64_t generation, bool* ok);
+    // The server's resource version goes into the record last.
+    engine::Task CommitVersion(VeltoEngine::UpdateJobs& run);
+
+    enum class RetryStep { GoOn, Stop };
+    struct RetryState {
+        bool dialogOpen = false;
+        double at = -1.0;  // game time of the next attempt, or < 0
+    };
+    // The network-error dialog for failed files, its answer, and the retry
+    // after the pause.
+    RetryStep StepRetryDialog(VeltoEngine::UpdateJobs& run, RetryState& retry);
+    // At most every quarter second unless finished.
+    void ReportProgress(VeltoEngine::UpdateJobs& run, bool finished);
+    double progressStartedAt_ = 0.0;
+    double lastProgressReport_ = -1.0;
 
     // Bumped by OnTerminate, so a task from before it stops at its next step.
     uint64_t generation_ = 0;

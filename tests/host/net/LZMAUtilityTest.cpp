@@ -101,7 +101,7 @@ TEST(LZMAUtility, MalformedContainersFailCleanly) {
         {"properties byte too large", [](Bytes& c) { c[0] = 225; }, "properties byte"},
         {"lc+lp over 4", [](Bytes& c) { c[0] = 4 + 9 * 1; }, "lc=4"},
         {"dictionary over cap", [](Bytes& c) { c[1] = 0; c[2] = 0; c[3] = 0; c[4] = 0x08; }, "dictionary"},
-        {"unknown length", [](Bytes& c) { SetDeclaredLength(c, ~uint64_t(0)); }, "negative"},
+        {"unknown length without an end marker", [](Bytes& c) { SetDeclaredLength(c, ~uint64_t(0)); }, "end marker"},
         {"negative length", [](Bytes& c) { SetDeclaredLength(c, uint64_t(1) << 63); }, "negative"},
         {"length over cap", [](Bytes& c) { SetDeclaredLength(c, (uint64_t(1) << 20) + 1); }, "cap"},
         {"length larger than data", [](Bytes& c) { SetDeclaredLength(c, 6000); }, "LZMA"},
