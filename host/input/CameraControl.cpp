@@ -10,6 +10,7 @@
 #include "engine/render/Camera.h"
 #include "engine/tween/TweenRunner.h"
 #include "host/base/DebugInfo.h"
+#include "host/base/NotAvailable.h"
 
 namespace VeltoEngine {
 namespace {
@@ -80,7 +81,9 @@ void CameraControl::SetOutLineShader(int) {
     Missing("CameraControl.SetOutLineShader: no outline component on this camera");
 }
 
-void CameraControl::SetBlur(bool) { Missing("CameraControl.SetBlur: no blur component on this camera"); }
+// The screen blur the camera would run is not in this build: a script that
+// asks for it hears so instead of a silent success.
+void CameraControl::SetBlur(bool) { throw NotAvailable("the screen blur"); }
 
 void CameraControl::ResetRotate() { _LastRotateStopTime = PhysicsTime(); }
 

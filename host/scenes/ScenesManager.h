@@ -60,6 +60,8 @@ public:
     int32_t CurrentLoadingCount() const { return _CurrentLoadingCount; }
     int32_t TotalLoadingCount() const { return _TotalLoadingCount; }
     SceneLoadOperation* GetLoadingProgress() const { return _AsyncObject.get(); }
+    // The same, shared: what a script holds stays valid after the switch.
+    std::shared_ptr<SceneLoadOperation> LoadingOperation() const { return _AsyncObject; }
     // The percentage of the switch in progress, 0 to 100.
     int32_t GetLoadingProcess() const;
 
@@ -73,6 +75,7 @@ public:
     // local Euler angles unless they are (0,0,0), and always the field of view.
     void MoveCameras(const glm::vec3& position, const glm::vec3& eulerAngles, float fieldOfView);
     // Blur is the scene camera controller's; without one nothing happens.
+    // With one it throws VeltoEngine::NotAvailable: the blur is not built.
     void SetBlur(bool blur);
     // A free slot for scripts.
     std::shared_ptr<engine::Texture> SceneTexture;

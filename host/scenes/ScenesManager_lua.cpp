@@ -54,6 +54,8 @@ void RegisterScenesManagerLua(lua_State* L) {
         .Property("Scene", &SceneLuaBridge::Scene, &SceneLuaBridge::SetScene);
 
     lua::glue::Manager<ScenesManager>(L, "ScenesManager")
+        .Method("GetSceneData", &ScenesManager::GetSceneData)
+        .Method("GetLoadingProgress", &ScenesManager::LoadingOperation)
         .Method("SetNextScene", &ScenesManager::SetNextScene)
         .Method("ShowScene", &ScenesManager::ShowScene)
         .Method("RecoverPreScene", &ScenesManager::RecoverPreScene)
@@ -75,4 +77,17 @@ void RegisterScenesManagerLua(lua_State* L) {
         .Property("SpecailCameraPath", [](ScenesManager& m) { return m.SpecailCameraPath(); },
                   &ScenesManager::SetSpecailCameraPath)
         .Field("BattleSceneMapName", &ScenesManager::BattleSceneMapName);
+
+    // A row of the scene table and the engine load in progress, read only.
+    using Row = ScenesManager::SceneTransitionData;
+    lua::Class<Row>(L, "ScenesManager.SceneTransitionData")
+        .ReadOnlyField("CurrentSceneID", &Row::CurrentSceneID)
+        .ReadOnlyField("SceneName", &Row::SceneName)
+        .ReadOnlyField("IsAdditive", &Row::IsAdditive)
+        .ReadOnlyField("LoadingScene", &Row::LoadingScene)
+        .ReadOnlyField("LoadSync", &Row::LoadSync)
+        .Property("_SceneContentRoot", [](const Row& r) { return r._SceneContentRoot.get(); });
+    lua::Class<SceneLoadOperation>(L, "SceneLoadOperation")
+        .Property("progress", &SceneLoadOperation::progress)
+        .Property("isDone", &SceneLoadOperation::isDone);
 }

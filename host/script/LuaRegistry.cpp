@@ -7,6 +7,7 @@
 #include "engine/ui/RawImage.h"
 #include "host/net/NetWorkManager_lua.h"
 #include "host/script/LuaGlue.h"
+#include "host/script/LuaOperations.h"
 #include "host/script/proto/ProtoCodec_lua.h"
 
 void lua::glue::RegisterEngineTypes(lua_State* L) {
@@ -58,4 +59,6 @@ void RegisterLuaClasses(lua_State* L) {
     RegisterSoundManagerLua(L);
     RegisterVideoManagerLua(L);
     RegisterPendingManagersLua(L);
+    // Last: every listed operation no glue above registered fails loudly.
+    lua::glue::RegisterPlaceholders(L);
 }

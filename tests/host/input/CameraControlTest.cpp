@@ -1,3 +1,4 @@
+#include "host/base/NotAvailable.h"
 #include "host/input/CameraControl.h"
 
 #include <gtest/gtest.h>
@@ -245,7 +246,8 @@ TEST_F(CameraControlTest, WithoutTheArmOperationsLogOnceAndDoNothing) {
     bare->RotateAround(30);
     EXPECT_EQ(bare->AddAnimation("CameraIn", "in"), nullptr);
     bare->PlayAnimation("in");
-    bare->SetBlur(true);
+    // The blur is not in this build: never a silent success.
+    EXPECT_THROW(bare->SetBlur(true), VeltoEngine::NotAvailable);
     bare->SetOutLineShader(1);
     bare->normalized();
     bare->On_PinchEnd(G(2));

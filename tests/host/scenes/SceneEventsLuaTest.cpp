@@ -1,6 +1,8 @@
 // What Lua hears of scene switches, and the unused-content pass after one.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "host/input/CameraControl.h"
 #include "host/resources/ResourcesFixture.h"
 #include "host/scenes/MainScene.h"
 #include "host/scenes/SceneLuaBridge.h"
@@ -101,6 +103,41 @@ TEST_F(SceneEventsLuaTest, LuaCanSwitchScenesAndSeeTheState) {
     EXPECT_TRUE(Eval<bool>("g_SceneManager.NextSceneID == SceneID.NULL"));
     Lua("g_SceneManager.SpecailCameraPath = 'cam'");
     EXPECT_EQ(Eval<std::string>("g_SceneManager.SpecailCameraPath .. '|' .. g_SceneManager.SpecailCameraPath"), "cam|");
+}
+
+// The scene table's rows and the load in progress are Lua classes; a
+// script holding the load sees it finish.
+TEST_F(SceneEventsLuaTest, LuaReadsTheSceneRowsAndTheLoadInProgress) {
+    world.LoadScene("Initialize");
+    Step(0.02);
+    EXPECT_EQ(Eval<std::string>("g_SceneManager:GetSceneData(SceneID.Main).SceneName"), "MainScene");
+    EXPECT_TRUE(Eval<bool>("g_SceneManager:GetSceneData(SceneID.Initialize).CurrentSceneID == SceneID.Initialize"));
+    EXPECT_FALSE(Eval<bool>("g_SceneManager:GetSceneData(SceneID.Main).LoadSync"));
+    EXPECT_TRUE(Eval<bool>("g_SceneManager:GetSceneData(SceneID.Initialize)._SceneContentRoot == g_SceneManager.CurrentScene"));
+    EXPECT_TRUE(Eval<bool>("g_SceneManager:GetLoadingProgress() == nil"));
+    Lua("g_SceneManager.LoadingOver = false g_SceneManager:SetNextScene(SceneID.Main)");
+    Step(0.02);
+    Lua("op = g_SceneManager:GetLoadingProgress()");
+    EXPECT_TRUE(Eval<bool>("op ~= nil and op.progress >= 0 and op.progress <= 1"));
+    Step(0.02, 10);
+    EXPECT_TRUE(Eval<bool>("op.isDone and op.progress == 1"));
+    Lua("g_SceneManager.LoadingOver = true");
+    Step(0.02);
+    EXPECT_TRUE(Eval<bool>("g_SceneManager:GetLoadingProgress() == nil and op.isDone"));
+}
+
+// SetBlur: without a camera control nothing happens; with one, the blur is
+// not in this build and the script hears so.
+TEST_F(SceneEventsLuaTest, SetBlurFailsLoudlyOnlyWhereThereIsACameraControl) {
+    world.LoadScene("Initialize");
+    Step(0.02);
+    Lua("g_SceneManager:SetBlur(true)");
+    SceneBase* scene = manager->CurrentScene();
+    ASSERT_NE(scene, nullptr);
+    scene->SceneCameraControl =
+        scene->gameObject()->AddComponent<VeltoEngine::CameraControl>()->RefAs<engine::Component>();
+    EXPECT_THAT(RunError("g_SceneManager:SetBlur(true)"),
+                ::testing::HasSubstr("ScenesManager.SetBlur: the screen blur is not available in this build"));
 }
 
 // Once the main scene has loaded, the bundle whose objects went with the

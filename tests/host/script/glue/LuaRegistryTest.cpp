@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,6 +7,8 @@
 #include "host/base/DebugInfo.h"
 #include "host/net/NetWorkManager.h"
 #include "host/resources/MemoryDataManager.h"
+#include "host/scenes/ScenesManager.h"
+#include "host/script/LuaOperations.h"
 #include "host/update/DownloadService.h"
 
 using LuaRegistryTest = velto_test::GlueFixture;
@@ -45,4 +48,81 @@ TEST_F(LuaRegistryTest, SingletonBasesReachTheInstance) {
     EXPECT_EQ(NetWorkManager::Instance(), nullptr);
     if (auto* m = MemoryDataManager::Instance()) m->Terminate();
     if (auto* m = VeltoEngine::DebugInfo::Instance()) m->Terminate();
+}
+
+// The table of Lua-visible operations (host/script/LuaOperations.cpp: one
+// row per operation, Built or Placeholder; flip a row when its glue lands),
+// checked against what the glue registered.
+namespace {
+
+std::string Where(const lua::glue::LuaOperation& op) { return std::string(op.cls) + "." + op.name; }
+
+}  // namespace
+
+// A row marked built is registered for real; a row still marked placeholder
+// is a placeholder (flip it to built once its glue registers it).
+TEST_F(LuaRegistryTest, EveryListedOperationIsRegisteredOrAPlaceholder) {
+    lua_State* L = state.L();
+    for (const auto& op : lua::glue::AllLuaOperations()) {
+        lua::glue::PushOperation(L, op);
+        const bool present = !lua_isnil(L, -1);
+        const bool placeholder = lua::glue::IsPlaceholder(L, -1);
+        lua_pop(L, 1);
+        if (op.state == lua::glue::OpState::Built) {
+            EXPECT_TRUE(present) << Where(op) << " is marked built and is not registered";
+            EXPECT_FALSE(placeholder) << Where(op) << " is marked built and is still a placeholder";
+        } else {
+            EXPECT_TRUE(placeholder) << Where(op)
+                                     << " is registered by its glue: flip its row to Built in LuaOperations.cpp";
+        }
+    }
+}
+
+// A class marked built has no placeholder left.
+TEST_F(LuaRegistryTest, AClassMarkedBuiltHasNoPlaceholder) {
+    for (const auto& cls : lua::glue::LuaClasses()) {
+        if (cls.state != lua::glue::OpState::Built) continue;
+        for (const auto& op : lua::glue::AllLuaOperations())
+            if (std::string(op.cls) == cls.cls) {
+                EXPECT_EQ(op.state, lua::glue::OpState::Built) << cls.cls << " is marked built; " << Where(op)
+                                                                << " is a placeholder";
+            }
+    }
+}
+
+// Every unbuilt operation, as a script reaches it, fails with an error
+// naming class and operation; none is a nil value or a silent success.
+TEST_F(LuaRegistryTest, EveryUnbuiltOperationFailsLoudly) {
+    lua_State* L = state.L();
+    int unbuilt = 0;
+    for (const auto& op : lua::glue::AllLuaOperations()) {
+        if (op.state != lua::glue::OpState::Placeholder) continue;
+        ++unbuilt;
+        lua::glue::PushOperation(L, op);
+        lua_setglobal(L, "__op");
+        const std::string expected = lua::glue::NotAvailableMessage(op.cls, op.name);
+        // Called as scripts call it (an instance stands in as any value: the
+        // placeholder takes whatever it is given).
+        EXPECT_THAT(RunError("__op({}, 1, 'x')"), ::testing::HasSubstr(expected)) << Where(op);
+        if (op.kind == lua::glue::OpKind::Method || op.kind == lua::glue::OpKind::Static) {
+            EXPECT_THAT(RunError(std::string(op.cls) + "." + op.name + "()"), ::testing::HasSubstr(expected))
+                << Where(op);
+        }
+        if (op.kind == lua::glue::OpKind::StaticProperty) {
+            EXPECT_THAT(RunError("local x = " + std::string(op.cls) + "." + op.name), ::testing::HasSubstr(expected))
+                << Where(op);
+        }
+    }
+    EXPECT_GT(unbuilt, 0);
+    // A class with no glue at all fails the same way for any member.
+    EXPECT_THAT(RunError("GuideMask.Anything()"), ::testing::HasSubstr("GuideMask.Anything is not available in this build"));
+}
+
+// Instances reach placeholder methods and properties too.
+TEST_F(LuaRegistryTest, AnInstanceReachesItsPlaceholders) {
+    ScenesManager::Create();
+    state.SetGlobal("g_SceneManager", ScenesManager::Instance());
+    EXPECT_THAT(RunError("g_SceneManager:ScreenShotToToTexture()"),
+                ::testing::HasSubstr("ScenesManager.ScreenShotToToTexture is not available in this build"));
+    ScenesManager::Instance()->Terminate();
 }

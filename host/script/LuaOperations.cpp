@@ -1,0 +1,747 @@
+#include "host/script/LuaOperations.h"
+
+#include <string_view>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "host/script/lua/StateCore.h"
+
+namespace lua::glue {
+namespace {
+
+using enum OpKind;
+using enum OpState;
+
+// Each class scripts reach, by the name they use. A class is Built once
+// every row of it is.
+constexpr LuaClassState kClasses[] = {
+    {"VeltoEngine.Messenger", Built, false},
+    {"VeltoEngine.ConstTable", Built, false},
+    {"GameManager", Built, true},
+    {"DownloadService", Built, true},
+    {"DownManager", Built, true},
+    {"ResourceManager", Built, true},
+    {"MemoryDataManager", Built, true},
+    {"LuaHost", Built, false},
+    {"LuaBridge", Built, false},
+    {"ScenesManager", Placeholder, true},
+    {"SceneBase", Built, false},
+    {"SceneLuaBridge", Built, false},
+    {"UIManager", Built, true},
+    {"SchedulerManager", Placeholder, true},
+    {"TickTimer", Placeholder, false},
+    {"NetWorkManager", Built, true},
+    {"VeltoEngine.StringParser", Built, false},
+    {"SoundManager", Placeholder, true},
+    {"VideoManager", Placeholder, true},
+    {"GlideManager", Placeholder, true},
+    {"SdkManager", Built, true},
+    {"SystemSettings", Built, true},
+    {"CommonConfig", Built, true},
+    {"VeltoEngine.DebugInfo", Built, true},
+    {"TouchListener", Placeholder, false},
+    {"UILuaBridge", Placeholder, false},
+    {"UIEventListener", Placeholder, false},
+    {"GridScroller", Placeholder, false},
+    {"SuperText", Placeholder, false},
+    {"BoundText", Placeholder, false},
+    {"GuideObject", Placeholder, false},
+    {"GuideMask", Placeholder, false},
+    {"UIPageView", Placeholder, false},
+    {"UIPageViewMark", Placeholder, false},
+    {"UIScrollRectControl", Placeholder, false},
+    {"UIVLayout", Placeholder, false},
+    {"NoticeManager", Placeholder, true},
+    {"ProgressBar", Placeholder, false},
+    {"Switch", Placeholder, false},
+    {"TextMask", Placeholder, false},
+    {"Panel_Bg", Placeholder, false},
+    {"Tab", Placeholder, false},
+    {"TabGroup", Placeholder, false},
+};
+
+constexpr LuaOperation kOperations[] = {
+    // VeltoEngine.Messenger: event bus
+    {"VeltoEngine.Messenger", "AddListener", Static, Built},
+    {"VeltoEngine.Messenger", "RemoveListener", Static, Built},
+    {"VeltoEngine.Messenger", "Broadcast", Static, Built},
+    {"VeltoEngine.Messenger", "MarkAsPermanent", Static, Built},
+    {"VeltoEngine.Messenger", "Cleanup", Static, Built},
+    {"VeltoEngine.Messenger", "PrintEventTable", Static, Built},
+    // VeltoEngine.ConstTable: constant table
+    {"VeltoEngine.ConstTable", "CurrentAppType", Static, Built},
+    {"VeltoEngine.ConstTable", "GetPlatformName", Static, Built},
+    {"VeltoEngine.ConstTable", "CurrentPlatform", Static, Built},
+    {"VeltoEngine.ConstTable", "VersionFilePath", Static, Built},
+    {"VeltoEngine.ConstTable", "PortalURL", Static, Built},
+    {"VeltoEngine.ConstTable", "LoadConstTable", Static, Built},
+    {"VeltoEngine.ConstTable", "BasePathURL", StaticProperty, Built},
+    {"VeltoEngine.ConstTable", "WriteablePath", StaticProperty, Built},
+    // GameManager: application manager
+    {"GameManager", "CheckAppFirstRun", Method, Built},
+    {"GameManager", "IsAppFirstRun", Method, Built},
+    {"GameManager", "CopyFileFromWWWToWritable", Method, Built},
+    {"GameManager", "CopyFileFromObbToWritable", Method, Built},
+    {"GameManager", "DownloadServerList", Method, Built},
+    {"GameManager", "GetServerNoticeTips", Method, Built},
+    {"GameManager", "CheckWhiteList", Method, Built},
+    {"GameManager", "SaveSysTimeInfo", Method, Built},
+    {"GameManager", "ReInit", Method, Built},
+    {"GameManager", "OnTerminate", Method, Built},
+    {"GameManager", "SystemTime", Property, Built},
+    {"GameManager", "ServerList", Property, Built},
+    {"GameManager", "ErrorDownload", Property, Built},
+    {"GameManager", "WriteError", Property, Built},
+    // DownManager: resumable downloader
+    {"DownManager", "initLuaDown", Method, Built},
+    {"DownManager", "InitDown", Method, Built},
+    {"DownManager", "StartDownload", Method, Built},
+    {"DownManager", "StopAll", Method, Built},
+    {"DownManager", "DownComplete", Method, Built},
+    {"DownManager", "OnInit", Method, Built},
+    {"DownManager", "downInfo", Property, Built},
+    {"DownManager", "f_down", Property, Built},
+    // ResourceManager: content paths, bundles, pools, preload, pictures
+    {"ResourceManager", "BasePathURL", Property, Built},
+    {"ResourceManager", "WriteablePath", Property, Built},
+    {"ResourceManager", "IsAllFileDataDownloadFromServer", Property, Built},
+    {"ResourceManager", "Config", Property, Built},
+    {"ResourceManager", "SystemLoadingState", Property, Built},
+    {"ResourceManager", "GetBundlePath", Method, Built},
+    {"ResourceManager", "IsSharedResources", Method, Built},
+    {"ResourceManager", "IsFileDownloadedFromServer", Method, Built},
+    {"ResourceManager", "IsFileExist", Method, Built},
+    {"ResourceManager", "GetFileData", Method, Built},
+    {"ResourceManager", "GetFileText", Method, Built},
+    {"ResourceManager", "GetLuaScriptFileData", Method, Built},
+    {"ResourceManager", "OnInit", Method, Built},
+    {"ResourceManager", "OnTerminate", Method, Built},
+    {"ResourceManager", "GetAssetbundle", Method, Built},
+    {"ResourceManager", "GetAssetBundleData", Method, Built},
+    {"ResourceManager", "LoadAllAssetsInAssetBundle", Method, Built},
+    {"ResourceManager", "UnloadAllAssetsInAssetBundle", Method, Built},
+    {"ResourceManager", "RemoveAllUnusedAssetbundles", Method, Built},
+    {"ResourceManager", "RemoveAllUnusedAssets", Method, Built},
+    {"ResourceManager", "MemoryCollect", Method, Built},
+    {"ResourceManager", "GetGameObjectTypeByPath", Method, Built},
+    {"ResourceManager", "LoadGameObject", Method, Built},
+    {"ResourceManager", "GetGameObject", Method, Built},
+    {"ResourceManager", "SetSystemLoadingState", Method, Built},
+    {"ResourceManager", "SetSystemLoadingState2", Method, Built},
+    {"ResourceManager", "SetSystemLoadingState3", Method, Built},
+    {"ResourceManager", "LoadSystemBaseDataAysn", Method, Built},
+    {"ResourceManager", "PreloadData", Method, Built},
+    {"ResourceManager", "LoadSprite", Method, Built},
+    {"ResourceManager", "LoadTextureSprite", Method, Built},
+    {"ResourceManager", "LoadVideoClip", Method, Built},
+    {"ResourceManager", "LoadTextureLocal", Method, Built},
+    {"ResourceManager", "LoadSpriteFromNet", Method, Built},
+    {"ResourceManager", "LoadUIImages", Method, Built},
+    {"ResourceManager", "UnloadGameObject", Static, Built},
+    // LuaHost: Lua host
+    {"LuaHost", "Instance", StaticProperty, Built},
+    {"LuaHost", "DoFile", Method, Built},
+    {"LuaHost", "LuaGC", Method, Built},
+    {"LuaHost", "Close", Method, Built},
+    // LuaBridge: general bridge
+    {"LuaBridge", "Invoke", Static, Built},
+    {"LuaBridge", "EnabledUpdatePerSecond", Property, Built},
+    {"LuaBridge", "EnabledUpdate", Property, Built},
+    {"LuaBridge", "EnabledFixedUpdate", Property, Built},
+    {"LuaBridge", "DelayCall", Method, Built},
+    {"LuaBridge", "StopDelayCall", Method, Built},
+    // ScenesManager: scene management
+    {"ScenesManager", "SetNextScene", Method, Built},
+    {"ScenesManager", "ShowScene", Method, Built},
+    {"ScenesManager", "RecoverPreScene", Method, Built},
+    {"ScenesManager", "ReloadScene", Method, Built},
+    {"ScenesManager", "GetSceneData", Method, Built},
+    {"ScenesManager", "GetScene", Method, Built},
+    {"ScenesManager", "UpdateLoadingState", Method, Built},
+    {"ScenesManager", "GetLoadingProgress", Method, Built},
+    {"ScenesManager", "GetLoadingProcess", Method, Built},
+    {"ScenesManager", "GetSceneCamera", Method, Built},
+    {"ScenesManager", "GetUICamera", Method, Built},
+    {"ScenesManager", "MoveCameras", Method, Built},
+    {"ScenesManager", "SetBlur", Method, Built},
+    {"ScenesManager", "RemoveUnuseScenes", Method, Built},
+    {"ScenesManager", "ScreenShotToToTexture", Method, Placeholder},
+    {"ScenesManager", "CurrSceneID", Property, Built},
+    {"ScenesManager", "LastSceneID", Property, Built},
+    {"ScenesManager", "NextSceneID", Property, Built},
+    {"ScenesManager", "CurrentScene", Property, Built},
+    {"ScenesManager", "LoadingOver", Property, Built},
+    {"ScenesManager", "SpecailCameraPath", Property, Built},
+    {"ScenesManager", "BattleSceneMapName", Property, Built},
+    {"ScenesManager", "SceneTexture", Property, Built},
+    // SceneBase: scene controllers
+    {"SceneBase", "ClearCacheScene", Static, Built},
+    {"SceneBase", "DontDestroyOnLoad", Static, Built},
+    {"SceneBase", "GetCamera", Method, Built},
+    {"SceneBase", "Init", Method, Built},
+    {"SceneBase", "GetSceneLuaBridge", Method, Built},
+    {"SceneBase", "LoadScene", Method, Built},
+    {"SceneBase", "Unload", Method, Built},
+    {"SceneBase", "OnDelete", Method, Built},
+    {"SceneBase", "SetActive", Method, Built},
+    {"SceneBase", "IsInSelectedState", Method, Built},
+    {"SceneBase", "SetVisible", Method, Built},
+    {"SceneBase", "AfterSceneLoad", Method, Built},
+    {"SceneBase", "Run", Method, Built},
+    {"SceneBase", "FixedRun", Method, Built},
+    {"SceneBase", "ID", Property, Built},
+    {"SceneBase", "SceneCameraControl", Property, Built},
+    {"SceneBase", "LoadSync", Property, Built},
+    {"SceneBase", "AllSceneDataLoaded", Property, Built},
+    // SceneLuaBridge: scene bridge
+    {"SceneLuaBridge", "Invoke", Method, Built},
+    {"SceneLuaBridge", "Scene", Property, Built},
+    // UIManager: UI layout table
+    {"UIManager", "Load", Method, Built},
+    {"UIManager", "GetUIConfig", Method, Built},
+    // SchedulerManager: scheduler
+    {"SchedulerManager", "addCshapTask", Method, Placeholder},
+    {"SchedulerManager", "addLuaTask", Method, Placeholder},
+    {"SchedulerManager", "removeCshapTask", Method, Placeholder},
+    {"SchedulerManager", "removeLuaTask", Method, Placeholder},
+    // TickTimer: countdown timer
+    {"TickTimer", "EndTime", Property, Placeholder},
+    {"TickTimer", "UpNeedTime", Property, Placeholder},
+    {"TickTimer", "TickTime", Property, Placeholder},
+    {"TickTimer", "m_progress", Property, Placeholder},
+    {"TickTimer", "m_timer", Property, Placeholder},
+    {"TickTimer", "onTimeCallBack", Property, Placeholder},
+    // NetWorkManager: HTTP request service
+    {"NetWorkManager", "LuaSend", Method, Built},
+    {"NetWorkManager", "DoPost", Method, Built},
+    {"NetWorkManager", "SendPaySuccessMessage", Method, Built},
+    {"NetWorkManager", "SendCallBack", Method, Built},
+    // VeltoEngine.StringParser: text forms
+    {"VeltoEngine.StringParser", "WordCount", Static, Built},
+    {"VeltoEngine.StringParser", "LimitWordCount", Static, Built},
+    {"VeltoEngine.StringParser", "ToString", Static, Built},
+    {"VeltoEngine.StringParser", "ParseObject", Static, Built},
+    {"VeltoEngine.StringParser", "ParseColor", Static, Built},
+    {"VeltoEngine.StringParser", "ParseByteColor", Static, Built},
+    {"VeltoEngine.StringParser", "ParseVector2", Static, Built},
+    {"VeltoEngine.StringParser", "ParseVector3", Static, Built},
+    {"VeltoEngine.StringParser", "ParseVector4", Static, Built},
+    {"VeltoEngine.StringParser", "ParseQuaternion", Static, Built},
+    {"VeltoEngine.StringParser", "ParseRect", Static, Built},
+    {"VeltoEngine.StringParser", "ParseIntArray", Static, Built},
+    {"VeltoEngine.StringParser", "ParseIntMatrix", Static, Built},
+    // SoundManager: sound
+    {"SoundManager", "PlayEffect", Method, Placeholder},
+    {"SoundManager", "StopEffect", Method, Placeholder},
+    {"SoundManager", "getEffectLength", Method, Placeholder},
+    {"SoundManager", "PauseAllEffects", Method, Placeholder},
+    {"SoundManager", "ResumeAllEffects", Method, Placeholder},
+    {"SoundManager", "EnableSound", Method, Placeholder},
+    {"SoundManager", "GC", Method, Placeholder},
+    {"SoundManager", "RemoveAllEffect", Method, Placeholder},
+    {"SoundManager", "PlayMusic", Method, Placeholder},
+    {"SoundManager", "StopMusic", Method, Placeholder},
+    {"SoundManager", "StopBackground", Method, Placeholder},
+    {"SoundManager", "PauseMusic", Method, Placeholder},
+    {"SoundManager", "ResumeMusic", Method, Placeholder},
+    {"SoundManager", "EnableMusic", Method, Placeholder},
+    {"SoundManager", "SetMusicVolume", Method, Placeholder},
+    {"SoundManager", "PlayDownSound", Method, Placeholder},
+    {"SoundManager", "StopDownSound", Method, Placeholder},
+    {"SoundManager", "GetDownSoundIsPlaying", Method, Placeholder},
+    {"SoundManager", "getSoundLength", Method, Placeholder},
+    {"SoundManager", "startPayTelSound", Method, Placeholder},
+    {"SoundManager", "audio_exp", Property, Placeholder},
+    // VideoManager: video
+    {"VideoManager", "initEvent", Method, Placeholder},
+    {"VideoManager", "PlayVideo", Method, Placeholder},
+    {"VideoManager", "PauseVideo", Method, Placeholder},
+    {"VideoManager", "StopVideo", Method, Placeholder},
+    {"VideoManager", "SeekTo", Method, Placeholder},
+    {"VideoManager", "GetSeekPosition", Method, Placeholder},
+    {"VideoManager", "GetCurrentState", Method, Placeholder},
+    {"VideoManager", "CloseVideo", Method, Placeholder},
+    {"VideoManager", "UnLoad", Method, Placeholder},
+    {"VideoManager", "OnMediaPlayerEvent", Method, Placeholder},
+    {"VideoManager", "OnTerminate", Method, Placeholder},
+    // GlideManager: tween helpers
+    {"GlideManager", "DoMoveWithMore", Method, Placeholder},
+    {"GlideManager", "DOSequence", Method, Placeholder},
+    {"GlideManager", "onSkipToBottomShow", Method, Placeholder},
+    {"GlideManager", "DoText", Method, Placeholder},
+    {"GlideManager", "DoScale", Method, Placeholder},
+    {"GlideManager", "DoAnchorMove", Method, Placeholder},
+    {"GlideManager", "DOAnchorPosY", Method, Placeholder},
+    {"GlideManager", "DORotate", Method, Placeholder},
+    {"GlideManager", "DOShark", Method, Placeholder},
+    // SdkManager: SDK bridge
+    {"SdkManager", "getPlatform", Method, Built},
+    {"SdkManager", "hasAds", Method, Built},
+    {"SdkManager", "initAds", Method, Built},
+    {"SdkManager", "startLogin", Method, Built},
+    {"SdkManager", "loginCallBack", Method, Built},
+    {"SdkManager", "startPay", Method, Built},
+    {"SdkManager", "payCallBack", Method, Built},
+    {"SdkManager", "restorePay", Method, Built},
+    {"SdkManager", "restorePayCallback", Method, Built},
+    {"SdkManager", "playGoogleVideoAd", Method, Built},
+    {"SdkManager", "playVideoCallback", Method, Built},
+    {"SdkManager", "showBannerAd", Method, Built},
+    {"SdkManager", "closeBannerAd", Method, Built},
+    {"SdkManager", "playGoogleInsertAd", Method, Built},
+    {"SdkManager", "appPraise", Method, Built},
+    {"SdkManager", "ExitGame", Method, Built},
+    {"SdkManager", "ClipData", Method, Built},
+    {"SdkManager", "TGLogin", Method, Built},
+    {"SdkManager", "TGOnChargeRequest", Method, Built},
+    {"SdkManager", "TGOnChargeSuccess", Method, Built},
+    {"SdkManager", "TGOnReward", Method, Built},
+    {"SdkManager", "TGOnPurchase", Method, Built},
+    {"SdkManager", "TGOnUse", Method, Built},
+    {"SdkManager", "TGOnEvent", Method, Built},
+    {"SdkManager", "initUserInfo", Method, Built},
+    {"SdkManager", "doAction", Method, Built},
+    {"SdkManager", "TalkDataManger", StaticProperty, Built},
+    {"SdkManager", "currentTime", StaticProperty, Built},
+    // SystemSettings: settings
+    {"SystemSettings", "Load", Method, Built},
+    {"SystemSettings", "Get", Method, Built},
+    {"SystemSettings", "Set", Method, Built},
+    {"SystemSettings", "RegisterSetting", Method, Built},
+    {"SystemSettings", "Flush", Method, Built},
+    // CommonConfig: common configuration
+    {"CommonConfig", "Load", Method, Built},
+    {"CommonConfig", "GetSoundPath", Method, Built},
+    {"CommonConfig", "ClearNames", Method, Built},
+    // TouchListener: touch dispatch
+    {"TouchListener", "On_TouchStart", Method, Placeholder},
+    {"TouchListener", "On_TouchDown", Method, Placeholder},
+    {"TouchListener", "On_TouchUp", Method, Placeholder},
+    {"TouchListener", "On_SimpleTap", Method, Placeholder},
+    {"TouchListener", "On_LongTapStart", Method, Placeholder},
+    {"TouchListener", "On_LongTapEnd", Method, Placeholder},
+    {"TouchListener", "On_SwipeStart", Method, Placeholder},
+    {"TouchListener", "On_Swipe", Method, Placeholder},
+    {"TouchListener", "On_SwipeEnd", Method, Placeholder},
+    {"TouchListener", "On_Twist", Method, Placeholder},
+    {"TouchListener", "On_Pinch", Method, Placeholder},
+    {"TouchListener", "On_PinchEnd", Method, Placeholder},
+    // UILuaBridge: UI bridge
+    {"UILuaBridge", "GetMainComponent", Method, Built},
+    {"UILuaBridge", "Invoke", Method, Built},
+    {"UILuaBridge", "close", Method, Built},
+    {"UILuaBridge", "SetBtnSpriteState", Method, Placeholder},
+    {"UILuaBridge", "GetLocalPositionInRectangle", Method, Placeholder},
+    {"UILuaBridge", "GetWorldPosition", Method, Placeholder},
+    {"UILuaBridge", "GetLocalPositionInRectangleByWorldPosition", Method, Placeholder},
+    {"UILuaBridge", "GetCrossInfoByWorldPosition", Method, Placeholder},
+    {"UILuaBridge", "PlayAnimation", Method, Placeholder},
+    {"UILuaBridge", "PlayAnimations", Method, Placeholder},
+    {"UILuaBridge", "SampleAnimation", Method, Placeholder},
+    {"UILuaBridge", "OnValueChangle", Method, Placeholder},
+    // UIEventListener: pointer-event listener
+    {"UIEventListener", "Get", Static, Placeholder},
+    {"UIEventListener", "onClick", Property, Placeholder},
+    {"UIEventListener", "onDown", Property, Placeholder},
+    {"UIEventListener", "onEnter", Property, Placeholder},
+    {"UIEventListener", "onExit", Property, Placeholder},
+    {"UIEventListener", "onUp", Property, Placeholder},
+    {"UIEventListener", "onSelect", Property, Placeholder},
+    {"UIEventListener", "onUpdateSelect", Property, Placeholder},
+    {"UIEventListener", "onBeginDrag", Property, Placeholder},
+    {"UIEventListener", "onDrag", Property, Placeholder},
+    {"UIEventListener", "onEndDrag", Property, Placeholder},
+    // GridScroller: recycling grid scroller
+    {"GridScroller", "Init", Method, Placeholder},
+    {"GridScroller", "RefreshCurrentData", Method, Placeholder},
+    {"GridScroller", "RefreshCurrent", Method, Placeholder},
+    {"GridScroller", "GetItemRectTransform", Method, Placeholder},
+    {"GridScroller", "ScrollToItemByIndex", Method, Placeholder},
+    {"GridScroller", "AddItem", Method, Placeholder},
+    {"GridScroller", "DeleteItem", Method, Placeholder},
+    {"GridScroller", "OnValueChanged", Method, Placeholder},
+    {"GridScroller", "ItemCount", Property, Placeholder},
+    // SuperText: rich text
+    {"SuperText", "text", Property, Placeholder},
+    {"SuperText", "OrignText", Property, Placeholder},
+    {"SuperText", "onHrefClick", Property, Placeholder},
+    {"SuperText", "SetVerticesDirty", Method, Placeholder},
+    {"SuperText", "OnPointerDown", Method, Placeholder},
+    {"SuperText", "OnPointerUp", Method, Placeholder},
+    // BoundText: rich text bounds
+    {"BoundText", "TextBounds", Property, Placeholder},
+    {"BoundText", "textMask", Property, Placeholder},
+    // GuideObject: guide objects
+    {"GuideObject", "Reset", Method, Placeholder},
+    {"GuideObject", "OnTriggerGuide", Method, Placeholder},
+    {"GuideObject", "OnRequestGuide", Method, Placeholder},
+    {"GuideObject", "AddListener", Method, Placeholder},
+    {"GuideObject", "EnableGuide", StaticProperty, Placeholder},
+    {"GuideObject", "delayTime", Property, Placeholder},
+    {"GuideObject", "triggerType", Property, Placeholder},
+    {"GuideObject", "needTriggeer", Property, Placeholder},
+    {"GuideObject", "guideObjectType", Property, Placeholder},
+    // GuideMask: guide mask
+    {"GuideMask", "guideObject", Property, Placeholder},
+    {"GuideMask", "mIsWeakGuide", Property, Placeholder},
+    {"GuideMask", "mIsHardGuide", Property, Placeholder},
+    {"GuideMask", "finger", Property, Placeholder},
+    {"GuideMask", "maskRect", Property, Placeholder},
+    {"GuideMask", "ResetMask", Method, Placeholder},
+    {"GuideMask", "UpdateUIGuideMask", Method, Placeholder},
+    {"GuideMask", "UpdateSceneGuideMask", Method, Placeholder},
+    {"GuideMask", "GetAttackGuideStartPos", Method, Placeholder},
+    {"GuideMask", "GetAttackGuideEndPos", Method, Placeholder},
+    {"GuideMask", "GetFingerPosition", Method, Placeholder},
+    {"GuideMask", "IsRaycastLocationValid", Method, Placeholder},
+    // UIPageView: page view
+    {"UIPageView", "InitPage", Method, Placeholder},
+    {"UIPageView", "LayoutNorPage", Method, Placeholder},
+    {"UIPageView", "LayoutGrid", Method, Placeholder},
+    {"UIPageView", "PageTo", Method, Placeholder},
+    {"UIPageView", "GetCurrentPageIndex", Method, Placeholder},
+    {"UIPageView", "GetGridParentByPos", Method, Placeholder},
+    {"UIPageView", "OnBeginDrag", Method, Placeholder},
+    {"UIPageView", "OnEndDrag", Method, Placeholder},
+    {"UIPageView", "OnPageChanged", Property, Placeholder},
+    {"UIPageView", "CreateItemCall", Property, Placeholder},
+    {"UIPageView", "smooting", Property, Placeholder},
+    // UIPageViewMark: page marks
+    {"UIPageViewMark", "toggleGroup", Property, Placeholder},
+    {"UIPageViewMark", "togglePrefab", Property, Placeholder},
+    {"UIPageViewMark", "pageView", Property, Placeholder},
+    {"UIPageViewMark", "count", Property, Placeholder},
+    // UIScrollRectControl: scroll control
+    {"UIScrollRectControl", "OnEndDrag", Method, Placeholder},
+    {"UIScrollRectControl", "mBar", Property, Placeholder},
+    {"UIScrollRectControl", "OnDragEndCallBack", Property, Placeholder},
+    // UIVLayout: vertical layout
+    {"UIVLayout", "UpdateLayout", Method, Placeholder},
+    {"UIVLayout", "DestoryItem", Method, Placeholder},
+    {"UIVLayout", "IsUpdateLayout", Property, Placeholder},
+    {"UIVLayout", "TopMargin", Property, Placeholder},
+    {"UIVLayout", "BottomMargin", Property, Placeholder},
+    {"UIVLayout", "LeftMargin", Property, Placeholder},
+    {"UIVLayout", "RightMargin", Property, Placeholder},
+    {"UIVLayout", "Spacing", Property, Placeholder},
+    // NoticeManager: notices
+    {"NoticeManager", "ShowNotice", Method, Placeholder},
+    {"NoticeManager", "ClearAllNotices", Method, Placeholder},
+    // ProgressBar: progress bar
+    {"ProgressBar", "aniTime", Property, Placeholder},
+    {"ProgressBar", "mComplete", Property, Placeholder},
+    {"ProgressBar", "Value", Property, Placeholder},
+    {"ProgressBar", "ValueNoAnim", Property, Placeholder},
+    {"ProgressBar", "MaxValue", Property, Placeholder},
+    {"ProgressBar", "ProgressValue", Property, Placeholder},
+    {"ProgressBar", "BackImage", Property, Placeholder},
+    {"ProgressBar", "FrontImage", Property, Placeholder},
+    {"ProgressBar", "AniFrontImage", Property, Placeholder},
+    // Switch: switch
+    {"Switch", "onSwitch", Property, Placeholder},
+    {"Switch", "checkImage", Property, Placeholder},
+    {"Switch", "uncheckImage", Property, Placeholder},
+    {"Switch", "switchImage", Property, Placeholder},
+    {"Switch", "aniTime", Property, Placeholder},
+    {"Switch", "switchOffset", Property, Placeholder},
+    {"Switch", "interactable", Property, Placeholder},
+    {"Switch", "enableAni", Property, Placeholder},
+    {"Switch", "IsOn", Property, Placeholder},
+    {"Switch", "IsOn_NoAni", Property, Placeholder},
+    // TextMask: typewriter text
+    {"TextMask", "speak", Method, Placeholder},
+    {"TextMask", "initMask", Method, Placeholder},
+    {"TextMask", "onSpeedEnd", Property, Placeholder},
+    {"TextMask", "speed", Property, Placeholder},
+    {"TextMask", "pause", Property, Placeholder},
+    {"TextMask", "ReqInit", Property, Placeholder},
+    {"TextMask", "speaking", Property, Placeholder},
+    {"TextMask", "text", Property, Placeholder},
+    // Panel_Bg: panel effects
+    {"Panel_Bg", "ChangeEffect0", Method, Placeholder},
+    {"Panel_Bg", "ChangeEffect1", Method, Placeholder},
+    {"Panel_Bg", "SetDefaultMat", Method, Placeholder},
+    // Tab: tabs
+    {"Tab", "OnSelected", Method, Placeholder},
+    {"Tab", "OnUnSelected", Method, Placeholder},
+    {"Tab", "OnPointerClick", Method, Placeholder},
+    {"Tab", "OnSubmit", Method, Placeholder},
+    // TabGroup: tab groups
+    {"TabGroup", "NotifyTabOn", Method, Placeholder},
+    {"TabGroup", "SelectTab", Method, Placeholder},
+    {"TabGroup", "UnSelectTab", Method, Placeholder},
+    {"TabGroup", "RegisterTab", Method, Placeholder},
+    {"TabGroup", "UnregisterTab", Method, Placeholder},
+    {"TabGroup", "AnyTabsOn", Method, Placeholder},
+    {"TabGroup", "Clear", Method, Placeholder},
+};
+
+// The members every manager singleton shows.
+constexpr struct {
+    const char* name;
+    OpKind kind;
+} kManagerBase[] = {{"Instance", StaticProperty}, {"Create", Static},     {"Init", Method},
+                    {"Terminate", Method},        {"Initialized", Property}, {"GetHideFlag", Method},
+                    {"DestoryOnLoad", Method}};
+
+// The registry key of the set of this state's placeholder functions.
+const char kPlaceholdersKey = 0;
+
+int RaiseNotAvailable(lua_State* L) {
+    return luaL_error(L, "%s is not available in this build", lua_tostring(L, lua_upvalueindex(1)));
+}
+
+const ClassInfo* FindClassByName(lua_State* L, std::string_view name) {
+    StateCore* core = StateCore::From(L);
+    if (!core) return nullptr;
+    for (const ClassInfo& c : core->classes)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+// Pushes the placeholders' set, creating it on first use.
+void PushPlaceholderSet(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kPlaceholdersKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, const_cast<char*>(&kPlaceholdersKey));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes a new placeholder function for cls.name and records it.
+void PushPlaceholder(lua_State* L, const char* cls, const char* name) {
+    lua_pushstring(L, (std::string(cls) + "." + name).c_str());
+    lua_pushcclosure(L, RaiseNotAvailable, 1);
+    PushPlaceholderSet(L);
+    lua_pushvalue(L, -2);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+// t[name] looked up through t's __index chain (the tables of a class chain
+// to its base's), or nil.
+void PushFromRef(lua_State* L, int ref, const char* name) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_getfield(L, -1, name);
+    lua_remove(L, -2);
+}
+
+// Pushes the global at a dotted path, or nil.
+void PushGlobalPath(lua_State* L, std::string_view path) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    while (!path.empty()) {
+        const size_t dot = path.find('.');
+        const std::string_view part = path.substr(0, dot);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+            return;
+        }
+        lua_pushlstring(L, part.data(), part.size());
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+    }
+}
+
+// A class with no glue yet: a plain table under its name whose rows are
+// its placeholders and whose any other member fails the same way.
+// Properties of such a class live in its metatable's "__props", read
+// through __index so that Class.Name raises at once.
+int UnbuiltClassIndex(lua_State* L) {
+    lua_getfield(L, lua_upvalueindex(1), "__props");
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (lua_isfunction(L, -1)) {
+        lua_call(L, 0, 0);
+        return 0;
+    }
+    lua_pop(L, 2);
+    lua_getfield(L, lua_upvalueindex(1), "__name");
+    const std::string cls = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : luaL_typename(L, 2);
+    return luaL_error(L, "%s.%s is not available in this build", cls.c_str(), key);
+}
+
+void PushUnbuiltClassTable(lua_State* L, const char* cls) {
+    PushGlobalPath(L, cls);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_createtable(L, 0, 2);
+    lua_pushstring(L, cls);
+    lua_setfield(L, -2, "__name");
+    lua_newtable(L);
+    lua_setfield(L, -2, "__props");
+    lua_pushvalue(L, -1);
+    lua_pushcclosure(L, UnbuiltClassIndex, 1);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    // Store it at the dotted path.
+    std::string_view path(cls);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    for (;;) {
+        const size_t dot = path.find('.');
+        const std::string_view part = path.substr(0, dot);
+        lua_pushlstring(L, part.data(), part.size());
+        if (dot == std::string_view::npos) {
+            lua_pushvalue(L, -3);
+            lua_rawset(L, -3);
+            lua_pop(L, 1);
+            return;
+        }
+        lua_pushvalue(L, -1);
+        lua_rawget(L, -3);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushvalue(L, -2);
+            lua_pushvalue(L, -2);
+            lua_rawset(L, -5);
+        }
+        lua_remove(L, -2);
+        lua_remove(L, -2);
+        path = path.substr(dot + 1);
+    }
+}
+
+bool IsNil(lua_State* L) {
+    const bool nil = lua_isnil(L, -1);
+    lua_pop(L, 1);
+    return nil;
+}
+
+// table(ref)[name] = the value on top, popped; raw, past a class table's
+// own assignment rule.
+void SetInRefRaw(lua_State* L, int ref, const char* name) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushstring(L, name);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+}
+
+std::vector<LuaOperation> WithManagerBases() {
+    std::vector<LuaOperation> all(std::begin(kOperations), std::end(kOperations));
+    for (const LuaClassState& c : kClasses) {
+        if (!c.manager) continue;
+        for (const auto& m : kManagerBase) all.push_back({c.cls, m.name, m.kind, Built});
+    }
+    return all;
+}
+
+}  // namespace
+
+std::span<const LuaOperation> LuaOperations() { return kOperations; }
+std::span<const LuaClassState> LuaClasses() { return kClasses; }
+std::span<const LuaOperation> AllLuaOperations() {
+    static const std::vector<LuaOperation> all = WithManagerBases();
+    return all;
+}
+
+std::string NotAvailableMessage(const char* cls, const char* name) {
+    return std::string(cls) + "." + name + " is not available in this build";
+}
+
+void PushOperation(lua_State* L, const LuaOperation& op) {
+    const ClassInfo* info = FindClassByName(L, op.cls);
+    if (!info) {
+        PushGlobalPath(L, op.cls);
+        if (!lua_istable(L, -1)) return;  // nil stays
+        lua_pushstring(L, op.name);
+        lua_rawget(L, -2);
+        if (lua_isnil(L, -1) && lua_getmetatable(L, -2)) {  // a property of a class with no glue
+            lua_getfield(L, -1, "__props");
+            if (lua_istable(L, -1)) {
+                lua_getfield(L, -1, op.name);
+                lua_replace(L, -4);
+            }
+            lua_pop(L, 2);
+        }
+        lua_remove(L, -2);
+        return;
+    }
+    switch (op.kind) {
+        case Method: PushFromRef(L, info->membersRef, op.name); return;
+        case Property: PushFromRef(L, info->gettersRef, op.name); return;
+        case StaticProperty: PushFromRef(L, info->staticGettersRef, op.name); return;
+        case Static:
+            // The class table itself, then its bases' (statics are stored in
+            // the table; inherited ones are found through the base tables).
+            for (const ClassInfo* c = info; c; c = c->base) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, c->tableRef);
+                lua_pushstring(L, op.name);
+                lua_rawget(L, -2);
+                lua_remove(L, -2);
+                if (!lua_isnil(L, -1)) return;
+                lua_pop(L, 1);
+            }
+            lua_pushnil(L);
+            return;
+    }
+    lua_pushnil(L);
+}
+
+bool IsPlaceholder(lua_State* L, int idx) {
+    if (!lua_iscfunction(L, idx)) return false;
+    idx = idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
+    PushPlaceholderSet(L);
+    lua_pushvalue(L, idx);
+    lua_rawget(L, -2);
+    const bool is = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 2);
+    return is;
+}
+
+void RegisterPlaceholders(lua_State* L) {
+    for (const LuaOperation& op : kOperations) {
+        if (op.state != Placeholder) continue;
+        PushOperation(L, op);
+        if (!IsNil(L)) continue;  // built already: its row is left to flip
+        const ClassInfo* info = FindClassByName(L, op.cls);
+        if (!info) {
+            PushUnbuiltClassTable(L, op.cls);
+            if (op.kind == Property || op.kind == StaticProperty) {
+                lua_getmetatable(L, -1);
+                lua_getfield(L, -1, "__props");
+                PushPlaceholder(L, op.cls, op.name);
+                lua_setfield(L, -2, op.name);
+                lua_pop(L, 2);
+            } else {
+                PushPlaceholder(L, op.cls, op.name);
+                lua_setfield(L, -2, op.name);
+            }
+            lua_pop(L, 1);
+            continue;
+        }
+        switch (op.kind) {
+            case Method:
+                PushPlaceholder(L, op.cls, op.name);
+                SetInRefRaw(L, info->membersRef, op.name);
+                break;
+            case Static:
+                PushPlaceholder(L, op.cls, op.name);
+                SetInRefRaw(L, info->tableRef, op.name);
+                break;
+            case Property:
+                PushPlaceholder(L, op.cls, op.name);
+                SetInRefRaw(L, info->gettersRef, op.name);
+                PushPlaceholder(L, op.cls, op.name);
+                SetInRefRaw(L, info->settersRef, op.name);
+                break;
+            case StaticProperty:
+                PushPlaceholder(L, op.cls, op.name);
+                SetInRefRaw(L, info->staticGettersRef, op.name);
+                PushPlaceholder(L, op.cls, op.name);
+                SetInRefRaw(L, info->staticSettersRef, op.name);
+                break;
+        }
+    }
+}
+
+}  // namespace lua::glue
