@@ -1,4 +1,3 @@
-#include "host/base/NotAvailable.h"
 #include "host/input/CameraControl.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include "engine/render/Camera.h"
 #include "engine/tween/TweenRunner.h"
 #include "host/base/DebugInfo.h"
+#include "host/base/NotAvailable.h"
 
 using VeltoEngine::CameraControl;
 
