@@ -105,6 +105,7 @@ void World::DestroyNow(GameObject* obj) {
         if (c->destroyed_) continue;
         if (c->awoken_) c->OnDestroy();
         c->destroyed_ = true;
+        ++destructions_;
         if (Engine::HasCurrent()) {
             Engine::Current().tasks().StopOwnedBy(c.get());
             Engine::Current().invokes().Cancel(c.get(), {});
@@ -112,6 +113,7 @@ void World::DestroyNow(GameObject* obj) {
     }
     obj->DetachFromParent();
     obj->destroyed_ = true;
+    ++destructions_;
     if (obj->worldIndex_ < objects_.size() && objects_[obj->worldIndex_].get() == obj) {
         // A pass may be inside this object's calls: it is freed when the
         // pass ends.
@@ -151,6 +153,7 @@ void World::FlushDestroyed() {
             }
             if (c->awoken_) c->OnDestroy();
             c->destroyed_ = true;
+            ++destructions_;
             if (Engine::HasCurrent()) {
                 Engine::Current().tasks().StopOwnedBy(c.get());
                 Engine::Current().invokes().Cancel(c.get(), {});

@@ -36,6 +36,9 @@ public:
     GameObject* Find(std::string_view path) const;
     std::vector<GameObject*> Roots() const;
     size_t ObjectCount() const { return objects_.size() - holes_; }
+    // Counts destructions of objects and components, so a holder of many
+    // can tell nothing it holds was destroyed since it last looked.
+    uint64_t destructions() const { return destructions_; }
 
     // Scenes: a loader fills a named scene with objects. Loading a scene
     // destroys every root object that is not kept across loads.
@@ -70,6 +73,7 @@ private:
     size_t holes_ = 0;
     int passDepth_ = 0;  // frame passes under way (they may nest)
     std::vector<std::shared_ptr<GameObject>> graveyard_;
+    uint64_t destructions_ = 0;
     std::vector<Ref<GameObject>> pendingObjects_;
     std::vector<std::weak_ptr<Component>> pendingComponents_;
     std::map<std::string, SceneLoader> scenes_;

@@ -16,8 +16,7 @@
 namespace engine {
 namespace {
 
-glm::vec4 FromQuat(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
-glm::quat ToQuat(const glm::vec4& v) { return glm::quat(v.w, v.x, v.y, v.z); }
+glm::quat QuatOf(const glm::vec3& xyz, float w) { return glm::quat(w, xyz.x, xyz.y, xyz.z); }
 glm::quat FromEuler(const glm::vec3& degrees) { return glm::quat(glm::radians(degrees)); }
 
 glm::vec3 Mix(const glm::vec3& a, const glm::vec3& b, float p, uint8_t axes, glm::vec3 current) {
@@ -44,14 +43,14 @@ glm::vec3 NextShakeDirection(const glm::vec3& dir, float maxDegrees, std::mt1993
 
 bool IsRotateMode(int32_t value) { return value >= 0 && value <= static_cast<int32_t>(RotateMode::LocalAxisAdd); }
 
-TweenRunner::TweenRunner(Engine& engine) : engine_(&engine) {
+TweenRunner::TweenRunner(Engine& engine) : engine_(&engine), world_(&engine.world()) {
     hook_ = engine.AddHook(Phase::PostUpdate, [this] {
         const auto& t = engine_->time();
         Pass(t.deltaTime, t.unscaledDeltaTime);
     });
 }
 
-TweenRunner::TweenRunner() = default;
+TweenRunner::TweenRunner(World* world) : world_(world) {}
 
 TweenRunner::~TweenRunner() {
     if (engine_) engine_->RemoveHook(hook_);
@@ -85,7 +84,8 @@ TweenHandle TweenRunner::Make(Kind kind, Component* target, double duration) {
         h.hasTarget = true;
         h.target = target;
         h.owner = target->gameObject();
-        h.life = target->weak_from_this();
+        cold_[i].keep = target->shared_from_this();
+        h.gone = target->IsDestroyed();
     }
     if (kind == Kind::Shake) h.ease = Ease::Linear;
     h.inLive = true;
@@ -104,8 +104,14 @@ uint32_t TweenRunner::Resolve(const TweenHandle& h) const {
     return s.alive && s.generation == h.generation_ ? h.index_ : kNone;
 }
 
-bool TweenRunner::TargetGone(const Hot& h) const {
-    return h.hasTarget && (h.life.expired() || h.target->IsDestroyed());
+bool TweenRunner::TargetsTrusted() const { return targetsTrusted_ && world_->destructions() == checkedAt_; }
+
+bool TweenRunner::TargetGone(Hot& h) const {
+    if (!h.hasTarget) return false;
+    if (h.gone) return true;
+    if (TargetsTrusted()) return false;
+    h.gone = h.target->IsDestroyed();
+    return h.gone;
 }
 
 void TweenRunner::Release(uint32_t i) {
@@ -113,7 +119,7 @@ void TweenRunner::Release(uint32_t i) {
     if (!h.alive) return;
     h.alive = false;
     ++h.generation;
-    h.life.reset();
+    cold_[i].keep.reset();
     --active_;
     // Parts go with their sequence.
     std::vector<Part> parts = std::move(cold_[i].parts);
@@ -123,6 +129,7 @@ void TweenRunner::Release(uint32_t i) {
     // its own tween): they are dropped, and the slot reused, only after the
     // next pass.
     if (!hot_[i].inLive) freeLater_.push_back(i);
+    liveChanged_ = true;
 }
 
 // Ends a tween: when asked, its callback runs after it already reads as
@@ -161,22 +168,26 @@ bool TweenRunner::Begin(uint32_t i) {
     }
     if (TargetGone(h)) return false;
     switch (h.kind) {
-        case Kind::Position: h.from = glm::vec4(static_cast<Transform*>(h.target)->position(), 0); break;
+        case Kind::Position: h.from = static_cast<Transform*>(h.target)->position(); break;
         case Kind::LocalPosition:
-        case Kind::Shake: h.from = glm::vec4(static_cast<Transform*>(h.target)->localPosition, 0); break;
+        case Kind::Shake: h.from = static_cast<Transform*>(h.target)->localPosition; break;
         case Kind::Rotation:
         case Kind::LocalRotation: {
             auto* t = static_cast<Transform*>(h.target);
             const bool world = h.kind == Kind::Rotation;
             if (h.mode == RotateMode::FastBeyond360)
-                h.from = glm::vec4(world ? t->eulerAngles() : t->localEulerAngles(), 0);
+                h.from = world ? t->eulerAngles() : t->localEulerAngles();
             else
-                h.from = FromQuat(world ? t->rotation() : t->localRotation);
+            {
+                const glm::quat q = world ? t->rotation() : t->localRotation;
+                h.from = glm::vec3(q.x, q.y, q.z);
+                h.fromW = q.w;
+            }
             break;
         }
-        case Kind::LocalScale: h.from = glm::vec4(static_cast<Transform*>(h.target)->localScale, 0); break;
+        case Kind::LocalScale: h.from = static_cast<Transform*>(h.target)->localScale; break;
         case Kind::Anchored:
-            h.from = glm::vec4(static_cast<RectTransform*>(h.target)->anchoredPosition(), 0, 0);
+            h.from = glm::vec3(static_cast<RectTransform*>(h.target)->anchoredPosition(), 0);
             break;
         case Kind::Alpha: h.from.x = static_cast<CanvasGroup*>(h.target)->alpha; break;
         case Kind::ScrollValue: h.from.x = static_cast<Scrollbar*>(h.target)->value(); break;
@@ -189,6 +200,8 @@ bool TweenRunner::Begin(uint32_t i) {
 TweenRunner::Status TweenRunner::Goto(uint32_t i, double t) {
     if (!hot_[i].started && !Begin(i)) return Status::Gone;
     const double dur = hot_[i].duration;
+    // Most frames of most tweens: inside the first round.
+    if (t < dur && hot_[i].loopIndex == 0) return Render(i, t);
     if (dur <= 0.0) {
         const Status st = Render(i, 0.0);
         return st == Status::Gone ? st : Status::Completed;
@@ -252,6 +265,10 @@ TweenRunner::Status TweenRunner::Render(uint32_t i, double local) {
                     : h.duration > 0.0 ? EaseValue(h.ease, static_cast<float>(local / h.duration))
                                        : 1.0f;
     const glm::vec3 from(h.from), to(h.to);
+    if (h.kind == Kind::LocalPosition && h.axes == kAxesXYZ) {  // the commonest, kept short
+        static_cast<Transform*>(h.target)->localPosition = from + (to - from) * p;
+        return Status::Running;
+    }
     switch (h.kind) {
         case Kind::Position: {
             auto* t = static_cast<Transform*>(h.target);
@@ -273,10 +290,10 @@ TweenRunner::Status TweenRunner::Render(uint32_t i, double local) {
             auto* t = static_cast<Transform*>(h.target);
             glm::quat q;
             switch (h.mode) {
-                case RotateMode::Fast: q = glm::slerp(ToQuat(h.from), ToQuat(h.to), p); break;
+                case RotateMode::Fast: q = glm::slerp(QuatOf(h.from, h.fromW), QuatOf(h.to, h.toW), p); break;
                 case RotateMode::FastBeyond360: q = FromEuler(from + (to - from) * p); break;
-                case RotateMode::WorldAxisAdd: q = FromEuler(to * p) * ToQuat(h.from); break;
-                case RotateMode::LocalAxisAdd: q = ToQuat(h.from) * FromEuler(to * p); break;
+                case RotateMode::WorldAxisAdd: q = FromEuler(to * p) * QuatOf(h.from, h.fromW); break;
+                case RotateMode::LocalAxisAdd: q = QuatOf(h.from, h.fromW) * FromEuler(to * p); break;
             }
             if (h.kind == Kind::Rotation)
                 t->SetRotation(q);
@@ -359,32 +376,61 @@ void TweenRunner::Rewind(uint32_t i) {
 
 void TweenRunner::Pass(double deltaTime, double unscaledDeltaTime) {
     inPass_ = true;
+    // Targets are looked at only when something was destroyed since every
+    // one of them was last seen: then all at once, here.
+    if (world_ && world_->destructions() != checkedAt_) {
+        checkedAt_ = world_->destructions();
+        for (Hot& h : hot_)
+            if (h.alive && h.hasTarget && !h.gone) h.gone = h.target->IsDestroyed();
+    }
+    targetsTrusted_ = world_ != nullptr;
     const uint64_t frame = Frame();
     const size_t n = live_.size();  // tweens made during the pass wait for the next
+    // Whether targets need no look; only a callback (on the slow path) can
+    // destroy anything, so it is read again after one.
+    bool trusted = TargetsTrusted();
     for (size_t k = 0; k < n; ++k) {
         const uint32_t i = live_[k];
         Hot& h = hot_[i];
-        if (!h.alive || h.paused || h.parent != kNone) continue;
+        if (!h.alive || h.paused || h.nested) continue;
+        // Most frames of most tweens: a local move or scale inside its first
+        // round (started, so its first pass is behind it), on a live target.
+        if ((h.kind == Kind::LocalPosition || h.kind == Kind::LocalScale) && h.axes == kAxesXYZ && h.started &&
+            !h.gone && (trusted || !h.hasTarget || !h.target->IsDestroyed())) {
+            const double e = h.elapsed + (h.unscaled ? unscaledDeltaTime : deltaTime);
+            if (e < h.duration) {
+                h.elapsed = e;
+                const float p = EaseValue(h.ease, static_cast<float>(e / h.duration));
+                auto* t = static_cast<Transform*>(h.target);
+                (h.kind == Kind::LocalPosition ? t->localPosition : t->localScale) = h.from + (h.to - h.from) * p;
+                continue;
+            }
+        }
         const double d = h.born == frame ? 0.0 : (h.unscaled ? unscaledDeltaTime : deltaTime);
         const uint32_t generation = h.generation;
         h.elapsed += d;
         const Status st = Goto(i, h.elapsed);
-        if (!hot_[i].alive || hot_[i].generation != generation) continue;
-        if (st == Status::Completed)
-            Finish(i, true);
-        else if (st == Status::Gone)
-            Finish(i, false);
+        if (hot_[i].alive && hot_[i].generation == generation) {
+            if (st == Status::Completed)
+                Finish(i, true);
+            else if (st == Status::Gone)
+                Finish(i, false);
+        }
+        trusted = TargetsTrusted();
     }
     inPass_ = false;
+    targetsTrusted_ = false;
     Compact();
 }
 
 void TweenRunner::Compact() {
+    if (!liveChanged_) return;
+    liveChanged_ = false;
     size_t out = 0;
     for (size_t k = 0; k < live_.size(); ++k) {
         const uint32_t i = live_[k];
         Hot& h = hot_[i];
-        if (h.alive && h.parent == kNone) {
+        if (h.alive && !h.nested) {
             live_[out++] = i;
             continue;
         }
@@ -413,6 +459,8 @@ bool TweenRunner::Adopt(uint32_t seq, uint32_t part, double at) {
     }
     Hot& c = hot_[part];
     c.parent = seq;
+    c.nested = true;
+    liveChanged_ = true;  // it leaves the list of those that run on their own
     c.elapsed = 0.0;
     c.paused = false;
     if (c.loops < 0) c.loops = 1;  // an endless part would never let the sequence end
@@ -430,14 +478,14 @@ bool TweenRunner::Adopt(uint32_t seq, uint32_t part, double at) {
 
 TweenHandle TweenRunner::Move(Transform* t, glm::vec3 to, double duration, uint8_t axes) {
     auto h = Make(Kind::Position, t, duration);
-    hot_[h.index_].to = glm::vec4(to, 0);
+    hot_[h.index_].to = to;
     hot_[h.index_].axes = axes;
     return h;
 }
 
 TweenHandle TweenRunner::LocalMove(Transform* t, glm::vec3 to, double duration, uint8_t axes) {
     auto h = Make(Kind::LocalPosition, t, duration);
-    hot_[h.index_].to = glm::vec4(to, 0);
+    hot_[h.index_].to = to;
     hot_[h.index_].axes = axes;
     return h;
 }
@@ -446,7 +494,13 @@ TweenHandle TweenRunner::Rotate(Transform* t, glm::vec3 eulerDegrees, double dur
     auto h = Make(Kind::Rotation, t, duration);
     Hot& s = hot_[h.index_];
     s.mode = mode;
-    s.to = mode == RotateMode::Fast ? FromQuat(FromEuler(eulerDegrees)) : glm::vec4(eulerDegrees, 0);
+    if (mode == RotateMode::Fast) {
+        const glm::quat q = FromEuler(eulerDegrees);
+        s.to = glm::vec3(q.x, q.y, q.z);
+        s.toW = q.w;
+    } else {
+        s.to = eulerDegrees;
+    }
     return h;
 }
 
@@ -458,14 +512,14 @@ TweenHandle TweenRunner::LocalRotate(Transform* t, glm::vec3 eulerDegrees, doubl
 
 TweenHandle TweenRunner::Scale(Transform* t, glm::vec3 to, double duration) {
     auto h = Make(Kind::LocalScale, t, duration);
-    hot_[h.index_].to = glm::vec4(to, 0);
+    hot_[h.index_].to = to;
     return h;
 }
 
 TweenHandle TweenRunner::AnchorPos(RectTransform* t, glm::vec2 to, double duration, bool snapping, uint8_t axes) {
     auto h = Make(Kind::Anchored, t, duration);
     Hot& s = hot_[h.index_];
-    s.to = glm::vec4(to, 0, 0);
+    s.to = glm::vec3(to, 0);
     s.snapping = snapping;
     s.axes = axes & kAxesXY;
     return h;

@@ -12,7 +12,8 @@
 // - Game-time tweens move by the frame's scaled delta, unscaled ones by the
 //   real delta, both read from the engine clock.
 // - A tween whose target is destroyed ends silently: no final value, no
-//   callback. A killed tween never runs its callback unless asked to
+//   callback. It holds its target's memory until then, so telling costs
+//   one flag. A killed tween never runs its callback unless asked to
 //   complete.
 // - Kill by target reaches the tweens that run on their own, not the parts
 //   of a sequence (kill the sequence through its handle).
@@ -47,6 +48,7 @@ class RectTransform;
 class Scrollbar;
 class Text;
 class Transform;
+class World;
 
 // How a rotation tween turns; the numbers are what scripts pass.
 enum class RotateMode : int32_t {
@@ -65,8 +67,9 @@ public:
     // Runs in the engine's frame (made through Engine::Service).
     explicit TweenRunner(Engine& engine);
     // Runs when the owner calls Pass (benchmarks, tools); make it with
-    // std::make_shared, since handles hold it weakly.
-    TweenRunner();
+    // std::make_shared, since handles hold it weakly. Given the world of
+    // the targets, a pass skips looking at them while nothing was destroyed.
+    explicit TweenRunner(World* world = nullptr);
     ~TweenRunner();
     TweenRunner(const TweenRunner&) = delete;
     TweenRunner& operator=(const TweenRunner&) = delete;
@@ -128,30 +131,33 @@ private:
     static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
     static constexpr uint64_t kNoFrame = std::numeric_limits<uint64_t>::max();
 
-    // What every pass reads, kept together.
+    // What every pass reads first, in one cache line; the rest after.
     struct Hot {
-        uint32_t generation = 1;
+        double elapsed = 0.0;
+        double duration = 0.0;
+        Component* target = nullptr;
+        glm::vec3 from{0.0f}, to{0.0f};  // a rotation's quaternion keeps its w below
         Kind kind = Kind::Number;
         Ease ease = kDefaultEase;
-        RotateMode mode = RotateMode::Fast;
         uint8_t axes = kAxesXYZ;
         bool alive = false;
         bool paused = false;
         bool started = false;
         bool unscaled = false;
-        bool snapping = false;
         bool hasTarget = false;
+        bool gone = false;  // its target was seen destroyed
+        bool nested = false;  // a part of a sequence
+        // Read on the slower paths.
+        RotateMode mode = RotateMode::Fast;
+        bool snapping = false;
         bool inLive = false;
+        float fromW = 1.0f, toW = 1.0f;
+        uint32_t generation = 1;
         int32_t loops = 1;
         int32_t loopIndex = 0;
         uint32_t parent = kNone;
-        double duration = 0.0;
-        double elapsed = 0.0;
         uint64_t born = kNoFrame;
-        Component* target = nullptr;
         const GameObject* owner = nullptr;
-        std::weak_ptr<Component> life;
-        glm::vec4 from{0.0f}, to{0.0f};
     };
     struct Part {
         uint32_t index;
@@ -161,6 +167,9 @@ private:
     };
     // What only some kinds, events and set-up read.
     struct Cold {
+        // Keeps the target's memory while the tween holds it, so a pass
+        // reads its destroyed flag and nothing else to know it is gone.
+        std::shared_ptr<Component> keep;
         std::function<void()> onComplete;
         std::function<float()> get;
         std::function<void(float)> set;
@@ -174,7 +183,8 @@ private:
     TweenHandle Make(Kind kind, Component* target, double duration);
     TweenHandle HandleOf(uint32_t index) const;
     uint32_t Resolve(const TweenHandle& h) const;
-    bool TargetGone(const Hot& h) const;
+    bool TargetGone(Hot& h) const;
+    bool TargetsTrusted() const;
     // Moves a tween to total time t (every round); callbacks of its parts
     // may run.
     Status Goto(uint32_t i, double t);
@@ -190,6 +200,12 @@ private:
     void Compact();
 
     Engine* engine_ = nullptr;
+    World* world_ = nullptr;
+    // The world's destruction count when every live target was last seen
+    // alive; while it stands, a pass does not look at the targets.
+    static constexpr uint64_t kUnchecked = std::numeric_limits<uint64_t>::max();
+    uint64_t checkedAt_ = kUnchecked;
+    bool targetsTrusted_ = false;  // in a pass: targets need no look while checkedAt_ holds
     int hook_ = 0;
     std::vector<Hot> hot_;
     // A deque: a callback may make tweens while it runs from its slot here.
@@ -199,6 +215,7 @@ private:
     std::vector<uint32_t> freeLater_;    // slots released during a pass
     size_t active_ = 0;
     bool inPass_ = false;
+    bool liveChanged_ = false;  // something in live_ ended or joined a sequence
     std::mt19937 random_{kDefaultSeed};
 };
 
