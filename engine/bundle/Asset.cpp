@@ -19,12 +19,13 @@ const char* AssetKindName(AssetKind kind) {
     case AssetKind::Scene: return "scene";
     case AssetKind::Data: return "data";
     case AssetKind::Manifest: return "manifest";
+    case AssetKind::AnimationClip: return "animation clip";
     }
     return "unknown";
 }
 
 bool IsKnownAssetKind(uint8_t v) {
-    return v >= static_cast<uint8_t>(AssetKind::Template) && v <= static_cast<uint8_t>(AssetKind::Manifest);
+    return v >= static_cast<uint8_t>(AssetKind::Template) && v <= static_cast<uint8_t>(AssetKind::AnimationClip);
 }
 
 namespace {

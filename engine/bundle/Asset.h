@@ -25,6 +25,7 @@ enum class AssetKind : uint8_t {
     Scene = 10,     // a scene file: root object templates
     Data = 11,      // a stored data object of a type named in the entry
     Manifest = 12,  // the bundle dependency manifest
+    AnimationClip = 13,  // curves and events for the animation component
 };
 
 const char* AssetKindName(AssetKind kind);

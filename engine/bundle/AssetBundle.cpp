@@ -5,6 +5,7 @@
 
 #include "engine/bundle/BundleManifest.h"
 #include "engine/bundle/ImageAssets.h"
+#include "engine/bundle/AnimationClip.h"
 #include "engine/bundle/ObjectTemplate.h"
 #include "engine/core/Log.h"
 #include "engine/files/Files.h"
@@ -200,6 +201,12 @@ std::shared_ptr<Asset> AssetBundle::Decode(size_t i, std::string* error) {
     case AssetKind::Manifest:
         asset = BundleManifest::Parse(e.name, payload, &why);
         break;
+    case AssetKind::AnimationClip: {
+        AnimationClipData clip;
+        if (LoadCompiledAnimationClip(payload, clip, &why))
+            asset = std::make_shared<AnimationClip>(e.name, std::move(clip));
+        break;
+    }
     }
     decoding_.pop_back();
     if (!asset) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/animation/Animation.h"
 #include "engine/bundle/AssetBundle.h"
 #include "engine/bundle/BundleManifest.h"
 #include "engine/bundle/ImageAssets.h"
@@ -50,6 +51,7 @@ ResourceManager::ResourceManager()
     ScriptAsset::RegisterType();
     RegisterUiComponentTypes();
     RegisterSceneComponentTypes();
+    engine::RegisterAnimationComponentType();
 }
 
 // ---- Roots and paths ----

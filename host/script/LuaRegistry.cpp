@@ -55,6 +55,7 @@ void RegisterLuaClasses(lua_State* L) {
     RegisterCameraControlLua(L);
     RegisterScenesManagerLua(L);
     RegisterUILuaBridgeLua(L);
+    RegisterAnimationLua(L);
     RegisterGlideManagerLua(L);
     RegisterSoundManagerLua(L);
     RegisterVideoManagerLua(L);

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/bundle/AnimationClip.h"
 #include "engine/bundle/BundleFile.h"
 #include "engine/bundle/BundleManifest.h"
 #include "engine/bundle/ImageAssets.h"
@@ -93,6 +94,11 @@ bool AddFile(engine::BundleWriter& w, const std::string& name, const std::string
         for (const auto& root : roots)
             if (!CheckRefs(root, contentPaths, where, error)) return false;
         return add(AssetKind::Scene, std::move(compiled));
+    }
+    if (ext == "anim") {
+        std::string compiled;
+        if (!engine::CompileAnimationClip(bytes, compiled, &why)) return Fail(error, where + ": " + why);
+        return add(AssetKind::AnimationClip, std::move(compiled));
     }
     if (ext == "png" || ext == "jpg" || ext == "jpeg") {
         engine::Bitmap img;

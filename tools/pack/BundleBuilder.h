@@ -13,6 +13,8 @@
 //   .mp4 .webm .mkv .avi             video clip
 //   .shader                          shader source
 //   .mat (JSON)                      material
+//   .anim (JSON)                     animation clip, checked and compiled
+//                                    (engine/bundle/AnimationClip.h gives the form)
 //   .bytes                           binary file
 //   anything else                    text file
 // Files under "Lua/" go into the script container "scripts.asset" in

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/bundle/AnimationClip.h"
 #include "engine/bundle/ImageAssets.h"
 #include "engine/bundle/ImageCodec.h"
 #include "host/resources/ResourcesFixture.h"
@@ -71,6 +72,23 @@ TEST_F(BundleBuilderTest, BuiltBundlesLoadThroughTheResourceManager) {
     EXPECT_EQ(panel->name(), "MainPanel");
 }
 
+TEST_F(BundleBuilderTest, AnimationClipsAreCompiledAndLoad) {
+    TempDir src;
+    TempDir::Write(src / "Common/Animations/Shared/Zoom.anim",
+                   R"({"wrapMode": "Loop", "curves": [{"path": "Cam", "property": "position",
+                       "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 2, "value": [0, 0, 5]}]}],
+                       "events": [{"time": 1, "function": "OnMid"}]})");
+    std::string error;
+    ASSERT_TRUE(velto::pack::BuildBundles(src.path(), storage.data(), &error)) << error;
+    auto clip = rm().LoadAsset<engine::AnimationClip>("Common/Animations/Shared/Zoom.anim", true);
+    ASSERT_TRUE(clip);
+    EXPECT_FLOAT_EQ(clip->length(), 2.0f);
+    EXPECT_EQ(clip->wrapMode(), engine::WrapMode::Loop);
+    ASSERT_EQ(clip->data().events.size(), 1u);
+    EXPECT_EQ(clip->data().events[0].function, "OnMid");
+    EXPECT_FLOAT_EQ(clip->data().curves.at(0).Evaluate(1).z, 2.5f);
+}
+
 TEST(BundleBuilderFailures, BadSourcesFailTheBuildWithTheCause) {
     struct Case {
         const char* file;
@@ -84,6 +102,8 @@ TEST(BundleBuilderFailures, BadSourcesFailTheBuildWithTheCause) {
         {"Prefabs/a/Bad.prefab", R"({"name": 3})", "Bad.prefab"},
         {"uiatlas/x/broken.png", "\x89PNG\r\n\x1a\nnope", "broken.png"},
         {"Data/x/a.mat", "not json", "a.mat"},
+        {"Common/Animations/Bad.anim", R"({"curves": [{"property": "size", "keys": []}]})",
+         "Bad.anim: curve 0: property must be"},
         // Template references that name nothing: the file and the field.
         {"Prefabs/a/Rig.prefab",
          R"({"name": "Rig", "children": [{"name": "Arm"}],
