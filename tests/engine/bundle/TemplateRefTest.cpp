@@ -122,9 +122,10 @@ TEST_F(TemplateRefTest, CallsFindTheirMethodWhenTheyFire) {
     rig->Find("Arm")->GetComponent<Marker>()->RegisterMethod("Ping", [&] { ++pinged; });
     EXPECT_TRUE(h->call.Invoke());
     EXPECT_EQ(pinged, 1);
+    const engine::MethodCall call = h->call;  // the holder goes with the rig
     world.Destroy(rig);
     Step(0.02);
-    EXPECT_FALSE(h->call.Invoke());
+    EXPECT_FALSE(call.Invoke());
 }
 
 TEST_F(TemplateRefTest, APathThatNamesNothingIsLoggedAndLeftEmpty) {

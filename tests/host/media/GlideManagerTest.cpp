@@ -16,11 +16,10 @@ namespace {
 
 struct GlideTest : velto_test::LuaHostFixture, ::testing::Test {
     using velto_test::LuaHostFixture::Run;
-    GlideTest() { GlideManager::Create(); }
     ~GlideTest() override {
         if (auto* m = GlideManager::Instance()) m->Terminate();
     }
-    GlideManager& glide = *GlideManager::Instance();
+    GlideManager& glide = *GlideManager::Create();
     engine::TweenRunner& tweens = engine::TweenRunner::Current();
     // Steps to an absolute time in frames of 5 ms.
     double now = 0;
