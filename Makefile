@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test demo bench sanitize fuzz fuzz-quick clean
+.PHONY: deps configure build test demo bench sanitize fuzz fuzz-quick clean lua-api
 
 deps:
 	@bash scripts/install-deps.sh
@@ -22,6 +22,11 @@ test: build
 
 demo: build
 	@bash scripts/demo.sh $(BUILD_DIR)
+
+# The committed Lua API reference (docs/lua-api.md, docs/velto.d.lua),
+# generated again from the host's registrations.
+lua-api: build
+	@$(BUILD_DIR)/velto lua-api docs
 
 bench: build
 	@bash scripts/bench.sh $(BUILD_DIR)

@@ -25,6 +25,7 @@
 #include "host/core/TerminalDialogPresenter.h"
 #include "engine/http/HttpSettings.h"
 #include "host/scenes/ScenesManager.h"
+#include "host/script/LuaApiDoc.h"
 #include "host/script/LuaHost.h"
 #include "host/update/TrustKey.h"
 #include "host/update/UpdateSettings.h"
@@ -305,7 +306,10 @@ int Main(int argc, char** argv) {
     std::string error;
     bool ok = false;
     try {
-        if (cl.command == CommandLine::Command::Run || cl.command == CommandLine::Command::Dev) {
+        if (cl.command == CommandLine::Command::LuaApi) {
+            ok = VeltoEngine::WriteLuaApiDoc(cl.luaApiDir, &error);
+            if (ok) std::printf("%s/lua-api.md, %s/velto.d.lua written\n", cl.luaApiDir.c_str(), cl.luaApiDir.c_str());
+        } else if (cl.command == CommandLine::Command::Run || cl.command == CommandLine::Command::Dev) {
             App app(cl.run);
             ok = app.Run(error);
         } else {

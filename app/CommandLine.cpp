@@ -185,6 +185,7 @@ usage:
             [--audio-out WAV] [--trust-key PEM]
   velto dev SRC [--window] [--frames N | --seconds S] [--input FILE] [--snapshot PNG]
             [--fresh] [--cache DIR]
+  velto lua-api OUT_DIR
   velto serve DIR [--port N]
   velto --help
 
@@ -219,6 +220,10 @@ runs; a Lua error shows over the game until the next good reload.
                    or under $XDG_CACHE_HOME); must lie outside SRC
   --window, --frames, --seconds, --input, --snapshot: as for run
 
+velto lua-api: writes the Lua API reference (lua-api.md) and the annotations
+for the Lua language server (velto.d.lua), generated from the host's
+registrations, into OUT_DIR.
+
 velto serve: serves the files under DIR over HTTP on 127.0.0.1, with byte
 ranges, prints the URL and serves until stopped (Ctrl-C).
   --port N         the port (default: a free one)
@@ -244,6 +249,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (cmd == "dev") {
             cl.command = CommandLine::Command::Dev;
             ParseDev(args, cl);
+        } else if (cmd == "lua-api") {
+            cl.command = CommandLine::Command::LuaApi;
+            if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+                cl.command = CommandLine::Command::Help;
+                cl.help = HelpText();
+            } else if (args.size() != 2 || args[1].empty() || args[1][0] == '-') {
+                cl.error = "lua-api needs a folder: velto lua-api OUT_DIR";
+            } else {
+                cl.luaApiDir = args[1];
+            }
         } else if (cmd == "serve") {
             cl.command = CommandLine::Command::Serve;
             ParseServe(args, cl);

@@ -7,6 +7,7 @@
 //             [--audio-out WAV] [--trust-key PEM]
 //   velto dev SRC [--window] [--frames N | --seconds S] [--input FILE] [--snapshot PNG]
 //             [--fresh] [--cache DIR]
+//   velto lua-api OUT_DIR
 //   velto serve DIR [--port N]
 //   velto --help
 #include <cstdint>
@@ -48,10 +49,11 @@ struct ServeOptions {
 };
 
 struct CommandLine {
-    enum class Command { Help, Run, Dev, Serve };
+    enum class Command { Help, Run, Dev, Serve, LuaApi };
     Command command = Command::Help;
     RunOptions run;
     ServeOptions serve;
+    std::string luaApiDir;  // Command::LuaApi: where lua-api.md and velto.d.lua go
     std::string help;   // Command::Help: the text to print
     std::string error;  // not empty: the command line is wrong, this says why (one line)
     bool ok() const { return error.empty(); }

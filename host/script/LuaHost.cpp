@@ -111,11 +111,8 @@ namespace {
 
 // The "g_" globals in their order: each holds its manager's single
 // instance (or, when clearing, nil).
-void SetManagerGlobals(lua::State& state, bool clear) {
-    auto set = [&](const char* name, auto* instance) {
-        if (clear) state.SetGlobal(name, nullptr);
-        else state.SetGlobal(name, instance);
-    };
+template <class Visit>
+void VisitManagerGlobals(Visit&& set) {
     set("g_GameManager", GameManager::Instance());
     set("g_ResourcesManager", ResourceManager::Instance());
     set("g_SystemSettings", SystemSettings::Instance());
@@ -128,6 +125,13 @@ void SetManagerGlobals(lua::State& state, bool clear) {
     set("g_GlideManager", GlideManager::Instance());
     set("g_DownManager", DownManager::Instance());
     set("g_SdkManager", SdkManager::Instance());
+}
+
+void SetManagerGlobals(lua::State& state, bool clear) {
+    VisitManagerGlobals([&](const char* name, auto* instance) {
+        if (clear) state.SetGlobal(name, nullptr);
+        else state.SetGlobal(name, instance);
+    });
 }
 
 }  // namespace
@@ -154,7 +158,6 @@ void LuaHost::OnInit() {
     state_ = std::make_unique<lua::State>();
     SetActive(this);
     loop_ = std::make_unique<lua::FrameLoop>();
-    lua_State* L = state_->L();
     // Scripts come from the verified content only: no file-system search
     // paths, no native modules, no precompiled chunks (outside bytes).
     state_->SetAllowBytecode(false);
@@ -163,9 +166,7 @@ void LuaHost::OnInit() {
     state_->core()->errorSink = [](std::string_view what, std::string_view message) {
         if (errorListener_) errorListener_(std::string(what), std::string(message));
     };
-    RegisterLuaClasses(L);
-    lua::FrameLoop::Bind(L);
-    InstallFrameSupport();
+    Publish(*state_, *loop_);
 
     VeltoEngine::ScriptCalls::SetHandler([](const std::string& function, const VeltoEngine::ScriptArgs& args) {
         LuaHost* host = Instance();
@@ -190,11 +191,25 @@ void LuaHost::ReportScriptError(const std::string& what, const std::string& mess
     if (errorListener_) errorListener_(what, message);
 }
 
-void LuaHost::InstallFrameSupport() {
-    state_->DoString(kFrameTasks, "=frametasks");
-    state_->SetGlobal("g_FrameLoop", loop_.get());
-    if (auto run = state_->GetGlobal<lua::Function>("__RunFrameTasks"))
-        loop_->Add(lua::FrameLoop::Beat::Update, *run);
+void LuaHost::Publish(lua::State& state, lua::FrameLoop& loop) {
+    RegisterLuaClasses(state.L());
+    lua::FrameLoop::Bind(state.L());
+    InstallFrameSupport(state, loop);
+}
+
+std::vector<std::pair<std::string, const std::type_info*>> LuaHost::ManagerGlobals() {
+    std::vector<std::pair<std::string, const std::type_info*>> out;
+    VisitManagerGlobals([&](const char* name, auto* instance) {
+        using T = std::remove_pointer_t<decltype(instance)>;
+        out.emplace_back(name, &typeid(T));
+    });
+    return out;
+}
+
+void LuaHost::InstallFrameSupport(lua::State& state, lua::FrameLoop& loop) {
+    state.DoString(kFrameTasks, "=frametasks");
+    state.SetGlobal("g_FrameLoop", &loop);
+    if (auto run = state.GetGlobal<lua::Function>("__RunFrameTasks")) loop.Add(lua::FrameLoop::Beat::Update, *run);
 }
 
 void LuaHost::OnTerminate() {

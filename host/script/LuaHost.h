@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "host/base/StageAllSceneSingleton.h"
@@ -62,6 +64,12 @@ public:
     void Close();
     bool IsOpen() const;
 
+    // Publishes into a state what the host's own state gets (every bound
+    // class, the frame support with `loop`), for the API reference.
+    static void Publish(lua::State& state, lua::FrameLoop& loop);
+    // The "g_" globals in their order, with their managers' types.
+    static std::vector<std::pair<std::string, const std::type_info*>> ManagerGlobals();
+
     // The "g_" globals, in their order; Unbind sets them to nil.
     void BindLuaInfo();
     void UnbindLuaInfo();
@@ -105,7 +113,7 @@ public:
     static const std::string& ScriptFolder() { return scriptFolder_; }
 
 private:
-    void InstallFrameSupport();
+    static void InstallFrameSupport(lua::State& state, lua::FrameLoop& loop);
     bool NotYetDefined(lua_State* L, std::string_view name) const;
     [[gnu::noinline]] void CallByNameSlowly(lua::StateCore& core, std::string_view name,
                                             std::span<const ScriptArg> args, bool notCallable) const;

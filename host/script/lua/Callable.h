@@ -17,6 +17,7 @@
 #include <lua.hpp>
 
 #include "host/script/lua/Function.h"
+#include "host/script/lua/LuaKind.h"
 #include "host/script/lua/Stack.h"
 
 namespace lua {
@@ -32,6 +33,10 @@ public:
     virtual bool Match(lua_State* L) const = 0;
     // The parameter list for messages, e.g. "(string, number)".
     virtual std::string Describe() const = 0;
+    // For the generated API reference: the Lua kinds (LuaKind.h) of the
+    // parameters, the object of a method left out, and of the result.
+    virtual std::vector<std::string> ParamKinds() const { return {}; }
+    virtual std::string ResultKind() const { return {}; }
 };
 
 // A wrong argument; the slot adds the function's name.
@@ -268,6 +273,15 @@ public:
         ((AppendName<P>(out, first)), ...);
         return out + ")";
     }
+
+    std::vector<std::string> ParamKinds() const override {
+        std::vector<std::string> kinds;
+        ((kinds.push_back(LuaKind<P>())), ...);
+        std::erase(kinds, std::string());
+        if (method_ && !kinds.empty()) kinds.erase(kinds.begin());
+        return kinds;
+    }
+    std::string ResultKind() const override { return LuaKind<R>(); }
 
 private:
     template <size_t... I>

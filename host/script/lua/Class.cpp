@@ -257,6 +257,14 @@ void SetInRef(lua_State* L, int tableRef, const char* name) {
 Constants::Constants(lua_State* L, std::string_view name) : L_(L) {
     detail::PushTablePath(L, name);
     ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (StateCore* core = StateCore::From(L)) {
+        for (auto& d : core->constants)
+            if (d.name == name) doc_ = &d;
+        if (!doc_) {
+            doc_ = &core->constants.emplace_back();
+            doc_->name = std::string(name);
+        }
+    }
 }
 
 Constants::~Constants() { luaL_unref(L_, LUA_REGISTRYINDEX, ref_); }

@@ -26,6 +26,7 @@
 #include "host/script/lua/Callable.h"
 #include "host/script/lua/Object.h"
 #include "host/script/lua/Stack.h"
+#include "host/script/lua/StateCore.h"
 
 namespace lua {
 namespace detail {
@@ -122,6 +123,7 @@ public:
     // A plain value in the class table.
     template <class V>
     Class& Constant(const char* name, V&& value) {
+        Document(MemberDoc::Kind::Constant, name, nullptr).valueKind = detail::LuaKind<V>();
         lua::Push(L_, std::forward<V>(value));
         detail::SetInRef(L_, info_->tableRef, name);
         return *this;
@@ -162,7 +164,34 @@ private:
         return fn;
     }
 
+    // The reference keeps what each registration published: setters mark
+    // their property writable, a getter gives its kind, a function each of
+    // its overloads.
+    MemberDoc& Document(MemberDoc::Kind kind, const char* name, const detail::Callable* c) {
+        MemberDoc* doc = nullptr;
+        for (auto& d : info_->docs)
+            if (d.kind == kind && d.name == name) doc = &d;
+        if (!doc) {
+            doc = &info_->docs.emplace_back();
+            doc->kind = kind;
+            doc->name = name;
+        }
+        if (c) doc->overloads.push_back({c->ParamKinds(), c->ResultKind()});
+        return *doc;
+    }
+    void Record(int tableRef, const char* name, const detail::Callable& c) {
+        using K = MemberDoc::Kind;
+        if (tableRef == info_->membersRef) Document(K::Method, name, &c);
+        else if (tableRef == info_->tableRef) Document(K::Static, name, &c);
+        else if (tableRef == info_->gettersRef) Document(K::Property, name, nullptr).valueKind = c.ResultKind();
+        else if (tableRef == info_->staticGettersRef)
+            Document(K::StaticProperty, name, nullptr).valueKind = c.ResultKind();
+        else if (tableRef == info_->settersRef) Document(K::Property, name, nullptr).writable = true;
+        else if (tableRef == info_->staticSettersRef) Document(K::StaticProperty, name, nullptr).writable = true;
+    }
+
     void Add(int tableRef, const char* name, std::unique_ptr<detail::Callable> c) {
+        Record(tableRef, name, *c);
         lua_rawgeti(L_, LUA_REGISTRYINDEX, tableRef);
         detail::SetFunction(L_, -1, name, info_->name + "." + name, std::move(c));
         lua_pop(L_, 1);
@@ -182,6 +211,13 @@ public:
 
     template <class V>
     Constants& Set(const char* name, V&& value) {
+        if (doc_) {
+            std::string text;
+            using D = std::remove_cvref_t<V>;
+            if constexpr (std::is_enum_v<D>) text = std::to_string(static_cast<long long>(value));
+            else if constexpr (std::is_integral_v<D>) text = std::to_string(value);
+            doc_->values.push_back({name, detail::LuaKind<V>(), std::move(text)});
+        }
         lua::Push(L_, std::forward<V>(value));
         detail::SetInRef(L_, ref_, name);
         return *this;
@@ -190,6 +226,7 @@ public:
 protected:
     lua_State* L_;
     int ref_;
+    StateCore::ConstantsDoc* doc_ = nullptr;
 };
 
 // An enumeration: its names with their numbers.
@@ -198,7 +235,9 @@ class Enum : public Constants {
     static_assert(std::is_enum_v<E>);
 
 public:
-    using Constants::Constants;
+    Enum(lua_State* L, std::string_view name) : Constants(L, name) {
+        if (doc_) doc_->isEnum = true;
+    }
     Enum& Value(const char* name, E value) {
         Set(name, value);
         return *this;

@@ -7,12 +7,28 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 #include <lua.hpp>
 
 namespace lua {
 
 struct StateCore;
+
+// What the registrations of a class published, for the generated API
+// reference: each member once, with every overload's signature.
+struct MemberDoc {
+    enum class Kind { Method, Static, Property, StaticProperty, Constant };
+    struct Signature {
+        std::vector<std::string> params;  // Lua kinds (LuaKind.h)
+        std::string result;
+    };
+    Kind kind = Kind::Method;
+    std::string name;
+    bool writable = false;  // properties
+    std::vector<Signature> overloads;
+    std::string valueKind;  // properties and constants
+};
 
 // One registered host class in one state. Owned by the state's core.
 struct ClassInfo {
@@ -26,6 +42,7 @@ struct ClassInfo {
     int tableRef = LUA_NOREF;                  // the class table (statics)
     int membersRef = LUA_NOREF, gettersRef = LUA_NOREF, settersRef = LUA_NOREF;
     int staticGettersRef = LUA_NOREF, staticSettersRef = LUA_NOREF;
+    std::vector<MemberDoc> docs;  // in registration order
 
     bool DerivesFrom(const ClassInfo* other) const {
         for (auto* c = this; c; c = c->base)

@@ -73,6 +73,17 @@ struct StateCore : std::enable_shared_from_this<StateCore> {
     std::function<void(std::string_view what, std::string_view message)> errorSink;
     std::string lastError;
     std::deque<ClassInfo> classes;
+    // Tables of named values (enumerations, constant tables) as registered,
+    // for the generated API reference: name, then each value's name and kind.
+    struct ConstantsDoc {
+        std::string name;
+        bool isEnum = false;
+        struct Entry {
+            std::string name, kind, value;  // value: a number's text, else empty
+        };
+        std::vector<Entry> values;
+    };
+    std::deque<ConstantsDoc> constants;
     std::shared_ptr<StateCore> self;    // kept while a deferred close is pending
     std::array<CachedName, 64> names;
 
