@@ -12,6 +12,13 @@
 // the last file recorded. The speed-ups (reference time / our time; above 1:
 // ours is faster) are printed after the table.
 //
+// The same update signed: the tree carries velto-pack's signature files and
+// the device a trust key, so it also fetches and checks the three
+// signatures and takes a SHA-256 of every file on the download workers
+// (goal: at most 1.1 times the time of the run without a key, which never
+// asks for a signature). The manifest's signature check alone is timed too
+// (goal: at most 1 ms).
+//
 // The tree is kept in $VELTO_BENCH_DIR (default: the system temp folder) so
 // a rerun skips compressing the sample.
 #include <benchmark/benchmark.h>
@@ -22,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -30,6 +38,7 @@
 #include "e2e/NginxServer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/files/Files.h"
 #include "engine/files/PackageZip.h"
 #include "engine/files/Storage.h"
 #include "engine/http/Http.h"
@@ -40,8 +49,11 @@
 #include "host/platform/DesktopNativePlatform.h"
 #include "host/update/AbVersion.h"
 #include "host/update/DownloadService.h"
+#include "host/update/SignatureFile.h"
+#include "host/update/TrustKey.h"
 #include "host/update/UpdateSettings.h"
 #include "tools/pack/ServerTree.h"
+#include "tools/pack/SigningKey.h"
 #include "tools/server/StaticServer.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +115,7 @@ void WriteBundle(const fs::path& path, size_t size, uint64_t seed) {
 struct Tree {
     fs::path root;      // served
     fs::path package;   // the old package: same keys, other content
+    std::optional<velto::pack::SigningKey> key;  // what the tree is signed with
     std::string error;
 };
 
@@ -113,8 +126,14 @@ const Tree& SharedTree() {
         const fs::path dir = BenchDir();
         t.root = dir / "root";
         t.package = dir / "app.zip";
-        const fs::path stamp = dir / "ready";
-        if (fs::exists(stamp)) return t;
+        const fs::path stamp = dir / "ready-signed", keyFile = dir / "signing.pem";
+        if (fs::exists(stamp) && (t.key = velto::pack::SigningKey::FromFile(keyFile, &t.error))) return t;
+        fs::remove_all(t.root);
+        fs::remove(keyFile);
+        fs::remove(dir / "signing.pub.pem");
+        if (!velto::pack::WriteKeyPair(keyFile, dir / "signing.pub.pem", &t.error) ||
+            !(t.key = velto::pack::SigningKey::FromFile(keyFile, &t.error)))
+            return t;
         const fs::path src = dir / "src";
         fs::remove_all(src);
         const auto sizes = Sizes();
@@ -123,6 +142,7 @@ const Tree& SharedTree() {
         options.versions = {2, VeltoEngine::ConstTable::CodeVersion, 0};
         options.config.channel = kChannel;
         options.config.baseUrl = "http://127.0.0.1:1/";  // rewritten for each server
+        options.signKey = &*t.key;
         if (!velto::pack::BuildServerTree(src, t.root, options, &t.error)) return t;
         // The old package lists every key with other content.
         VeltoEngine::AbVersion old;
@@ -181,7 +201,8 @@ Server& SharedServer() {
         config.channel = kChannel;
         config.baseUrl = server.url();
         std::string error;
-        return velto::pack::WriteConfig(SharedTree().root, config, &error);
+        const auto& key = SharedTree().key;
+        return velto::pack::WriteConfig(SharedTree().root, config, &error, key ? &*key : nullptr);
     }();
     (void)configured;
     return server;
@@ -209,7 +230,7 @@ struct Stopwatch : VeltoEngine::DialogPresenter {
 
 // One whole update from the old package to the served set; the seconds
 // from the answer to the prompt to the last file recorded.
-double RunOurs(int concurrency, std::string& error) {
+double RunUpdate(int concurrency, bool withKey, std::string& error) {
     const Tree& tree = SharedTree();
     const fs::path data = BenchDir() / "data";
     fs::remove_all(data);
@@ -217,6 +238,7 @@ double RunOurs(int concurrency, std::string& error) {
     VeltoEngine::SetNativePlatform(std::make_shared<VeltoEngine::DesktopNativePlatform>());
     VeltoEngine::UpdateSettings settings;
     settings.downloadConcurrency = concurrency;
+    if (withKey) settings.trustKeyPem = tree.key->PublicPem();
     VeltoEngine::SetUpdateSettings(settings);
     VeltoEngine::ConstTable::serverUrls = SharedServer().url();
     auto watch = std::make_shared<Stopwatch>();
@@ -249,6 +271,9 @@ double RunOurs(int concurrency, std::string& error) {
     engine::Storage::Reset();
     return seconds;
 }
+
+double RunOurs(int concurrency, std::string& error) { return RunUpdate(concurrency, false, error); }
+double RunSigned(int concurrency, std::string& error) { return RunUpdate(concurrency, true, error); }
 
 // The same files with the shell tools: fetch, unpack, digest.
 double RunShell(int parallel, std::string& error) {
@@ -303,10 +328,31 @@ void RunAll(benchmark::State& state, double (*run)(int, std::string&)) {
 }
 
 void BM_Update_Ours(benchmark::State& state) { RunAll(state, RunOurs); }
+void BM_Update_Signed(benchmark::State& state) { RunAll(state, RunSigned); }
 void BM_Update_CurlXzMd5sum(benchmark::State& state) { RunAll(state, RunShell); }
 
+// The check a device makes of the served manifest: its signature file
+// read, the key and signature verified, the manifest's SHA-256 compared.
+void BM_ManifestSignatureVerify(benchmark::State& state) {
+    const Tree& tree = SharedTree();
+    if (!tree.error.empty() || !tree.key) return state.SkipWithError(tree.error.c_str());
+    std::vector<uint8_t> manifest, sig;
+    const fs::path file = tree.root / "platforms" / kChannel / "velto.bytes";
+    if (!engine::ReadAllBytes(file.string(), manifest) || !engine::ReadAllBytes(file.string() + ".sig", sig))
+        return state.SkipWithError("no signed manifest");
+    auto key = VeltoEngine::TrustKey::FromPem(tree.key->PublicPem());
+    for (auto _ : state) {
+        std::string why;
+        auto checked = VeltoEngine::SignatureFile::Verify(sig, manifest, VeltoEngine::SignatureFile::kManifest, *key, &why);
+        if (!checked) return state.SkipWithError(why.c_str());
+        benchmark::DoNotOptimize(checked->files.size());
+    }
+}
+
 BENCHMARK(BM_Update_Ours)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Update_Signed)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Update_CurlXzMd5sum)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ManifestSignatureVerify)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -326,6 +372,15 @@ int main(int argc, char** argv) {
         std::printf("%d at once: %s %5.2f  (ours %.2f s, curl + xz + md5sum%s %.2f s)\n", n, n == 1 ? "sequential" : "xargs -P",
                     *b / *a, *a, n == 1 ? "" : (" -P " + std::to_string(n)).c_str(), *b);
     }
+    std::printf("\nsigned / unsigned (ours with a trust key / ours without; goal: at most 1.1):\n");
+    for (int n : {1, 4, 8}) {
+        const std::string suffix = "/" + std::to_string(n) + "/iterations:3/manual_time";
+        auto a = reporter.Seconds("BM_Update_Ours" + suffix);
+        auto b = reporter.Seconds("BM_Update_Signed" + suffix);
+        if (a && b) std::printf("%d at once: %5.3f  (signed %.2f s, unsigned %.2f s)\n", n, *b / *a, *b, *a);
+    }
+    if (auto v = reporter.Seconds("BM_ManifestSignatureVerify"))
+        std::printf("manifest signature check: %.3f ms (goal: at most 1 ms)\n", *v * 1e3);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "engine/files/Storage.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "engine/files/Files.h"
@@ -111,7 +112,19 @@ bool Storage::CheckPackage(std::string* error) {
     return ListFolder(package + "!assets", entries, false, error);
 }
 
+namespace {
+std::atomic<int64_t> g_freeSpaceForTest{-1};
+}  // namespace
+
+void Storage::SetFreeSpaceForTest(std::optional<uint64_t> bytes) {
+    g_freeSpaceForTest = bytes ? static_cast<int64_t>(*bytes) : -1;
+}
+
 bool Storage::FreeSpace(uint64_t& bytes, std::string* error) {
+    if (const int64_t forced = g_freeSpaceForTest; forced >= 0) {
+        bytes = static_cast<uint64_t>(forced);
+        return true;
+    }
     std::string data = DataFolder();
     if (data.empty()) {
         bytes = 0;

@@ -5,6 +5,7 @@
 // Safe to read from any thread.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,9 @@ public:
     static bool CheckPackage(std::string* error = nullptr);
     // Bytes free for this process on the data folder's file system.
     static bool FreeSpace(uint64_t& bytes, std::string* error = nullptr);
+    // Tests: FreeSpace answers `bytes` instead of asking the file system
+    // (none: asks again).
+    static void SetFreeSpaceForTest(std::optional<uint64_t> bytes);
 };
 
 }  // namespace engine

@@ -5,8 +5,13 @@
 namespace VeltoEngine {
 namespace fs = std::filesystem;
 
-ContentUnpacker::ContentUnpacker(fs::path target, AbFileVersionData expected)
-    : target_(std::move(target)), staging_(StagingPathFor(target_)), expected_(std::move(expected)) {}
+ContentUnpacker::ContentUnpacker(fs::path target, AbFileVersionData expected, std::optional<Sha256Digest> sha256)
+    : target_(std::move(target)),
+      staging_(StagingPathFor(target_)),
+      expected_(std::move(expected)),
+      expectedSha256_(sha256) {
+    if (expectedSha256_) sha256_.emplace();
+}
 
 ContentUnpacker::~ContentUnpacker() {
     if (!installed_) Abort();
@@ -38,6 +43,7 @@ bool ContentUnpacker::Begin(const engine::HttpResponse&, std::string& error) {
     finished_ = false;
     installed_ = false;
     md5_.Final();  // starts over
+    if (sha256_) sha256_->Final();
     if (expected_.md5.size() != 16)
         return DataError(error, "the manifest entry has no 16-byte MD5 to check the file against");
     std::error_code ec;
@@ -52,6 +58,7 @@ bool ContentUnpacker::Begin(const engine::HttpResponse&, std::string& error) {
     decoder_ = std::make_unique<LzmaAloneDecoder>(
         [this](std::span<const uint8_t> bytes, std::string& why) {
             md5_.Update(bytes);
+            if (sha256_) sha256_->Update(bytes);
             if (!file_.Write(bytes.data(), bytes.size(), &why)) return false;
             produced_.fetch_add(bytes.size(), std::memory_order_relaxed);
             return true;
@@ -73,6 +80,8 @@ bool ContentUnpacker::Finish(std::string& error) {
     if (!std::equal(digest.begin(), digest.end(), expected_.md5.begin()))
         return DataError(error, "MD5 " + MD5Hasher::Hex(digest) + " differs from the manifest's " +
                                     MD5Hasher::Hex(expected_.md5));
+    if (sha256_ && sha256_->Final() != *expectedSha256_)
+        return DataError(error, "SHA-256 differs from the signed one");
     std::string why;
     if (!file_.Close(&why)) return DiskError(error, why);
     decoder_.reset();

@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "engine/files/OutputFile.h"
 #include "host/update/AbFileVersionData.h"
 #include "host/update/MD5Hasher.h"
+#include "host/update/Sha256Hasher.h"
 #include "host/update/WiseDownload.h"
 
 namespace VeltoEngine {
@@ -25,7 +27,9 @@ class LzmaAloneDecoder;
 
 class ContentUnpacker : public DownloadConsumer {
 public:
-    ContentUnpacker(std::filesystem::path target, AbFileVersionData expected);
+    // With `sha256` (a signed set) the file must also have that SHA-256.
+    ContentUnpacker(std::filesystem::path target, AbFileVersionData expected,
+                    std::optional<Sha256Digest> sha256 = std::nullopt);
     ~ContentUnpacker() override;
 
     // The one name of a target's staging file, for every place that makes,
@@ -64,6 +68,8 @@ private:
     std::unique_ptr<LzmaAloneDecoder> decoder_;
     engine::OutputFile file_;
     MD5Hasher md5_;
+    std::optional<Sha256Digest> expectedSha256_;
+    std::optional<Sha256Hasher> sha256_;
     std::atomic<uint64_t> produced_{0};
     bool storageError_ = false;
     bool finished_ = false;   // verified

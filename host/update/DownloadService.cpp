@@ -276,9 +276,14 @@ engine::Task DownloadService::LoadServerABVersion() {
                 } else {
                     AbVersion manifest(std::move(*plain));
                     if (!manifest.Parsed()) why = manifest.ParseError();
-                    else if (manifest.fileMD5DataList.ContainsKey(ConstTable::VersionFile))
-                        // A download of it would overwrite the device's manifest.
-                        why = "the server manifest lists " + ConstTable::VersionFile + " as content";
+                    else
+                        // A download of one would overwrite the device's
+                        // manifest or its roll-back copies.
+                        for (const auto& [name, entry] : manifest.fileMD5DataList)
+                            if (VeltoEngine::ContentRollback::IsReservedKey(name)) {
+                                why = "the server manifest lists " + name + ", a name of the host's own, as content";
+                                break;
+                            }
                     std::unordered_map<std::string, VeltoEngine::Sha256Digest> digests;
                     if (why.empty() && sig) {
                         // Every file must come with its signed digest.
@@ -426,18 +431,27 @@ engine::Task DownloadService::PlanJobs(VeltoEngine::UpdateJobs& run, const Velto
     // Room for everything before the first byte, not a failure half-way.
     uint64_t total = 0;
     for (const auto& [key, entry] : downloadList) total += entry.size;
+    // Nothing the update replaces frees its space: the old copies stay for
+    // a roll-back until the new set has booted.
+    uint64_t kept = 0;
+    for (const auto& [key, entry] : downloadList) {
+        uint64_t size = 0;
+        if (AbVersion::IsValidKey(key) && engine::GetFileSize(ResourceManager::WriteablePath() + key, size))
+            kept += size;
+    }
     uint64_t free = 0;
     std::string why;
     if (engine::Storage::FreeSpace(free, &why) && free < total + settings.freeSpaceReserve) {
-        co_await StopWith(Initialize::kInstallError, "[Download]:not enough space: " + std::to_string(free) +
-                                                         " bytes free, the update needs " + std::to_string(total) +
-                                                         " and a reserve of " +
-                                                         std::to_string(settings.freeSpaceReserve));
+        co_await StopWith(Initialize::kInstallError,
+                          "[Download]:not enough space: " + std::to_string(free) + " bytes free, the update needs " +
+                              std::to_string(total) + " (the " + std::to_string(kept) +
+                              " bytes it replaces stay as roll-back copies) and a reserve of " +
+                              std::to_string(settings.freeSpaceReserve));
         co_return;
     }
     for (const auto& [key, entry] : downloadList) {
         VeltoEngine::ContentJob job;
-        if (!AbVersion::IsValidKey(key) || key == ConstTable::VersionFile ||
+        if (!AbVersion::IsValidKey(key) || VeltoEngine::ContentRollback::IsReservedKey(key) ||
             !engine::Storage::DataPath(key, job.target, &why)) {
             co_await StopWith(Initialize::kInstallError, "[Download]:refusing the content key \"" + key + "\"");
             co_return;
@@ -445,6 +459,7 @@ engine::Task DownloadService::PlanJobs(VeltoEngine::UpdateJobs& run, const Velto
         job.key = key;
         job.entry = entry;
         job.url = base + EscapeKey(key);
+        if (auto it = serverDigests_.find(key); it != serverDigests_.end()) job.sha256 = it->second;
         std::string policy;
         if (!VeltoEngine::CheckResourceUrl(job.url, &policy)) {
             co_await StopWith(Initialize::kStartupError, "[Download]:" + policy);
@@ -462,6 +477,14 @@ engine::Task DownloadService::PlanJobs(VeltoEngine::UpdateJobs& run, const Velto
 engine::Task DownloadService::TakeLeavingFilesOutOfRecord(VeltoEngine::UpdateJobs& run, uint64_t generation,
                                                           bool* ok) {
     *ok = false;
+    // The content as it is, kept until the new set has booted; before
+    // anything is taken out of the record or replaced.
+    std::string why;
+    if (!run.Empty() && !Rollback().BeginUpdate(localAbVersion, serverAbVersion.ResourceVersion, &why)) {
+        co_await StopWith(Initialize::kInstallError, "[Download]:cannot keep the content for a roll-back: " + why);
+        co_return;
+    }
+    run.KeepOldCopiesIn(Rollback());
     run.TakeLeavingFilesOutOfRecord(localAbVersion, downloadList);
     // The downloads start at once; nothing is replaced before the files to
     // come have left the record.

@@ -41,7 +41,7 @@ void UpdateJobs::Start(ContentJob& job, bool front) {
     job.counted = 0;
     job.sync.reset();
     job.download.reset();
-    job.unpacker = std::make_shared<ContentUnpacker>(job.target, job.entry);
+    job.unpacker = std::make_shared<ContentUnpacker>(job.target, job.entry, job.sha256);
     WiseDownload::Options options;
     options.consumer = job.unpacker;
     options.pool = &pool_;
@@ -125,6 +125,11 @@ UpdateJobs::Poll UpdateJobs::PollJobs(ResourceManager* rm, AbVersion& local) {
             continue;
         }
         std::string why;
+        // The file there moves aside for a roll-back, then the new one in.
+        if (job.sync->ok && rollback_ && !rollback_->KeepOldCopy(job.key, &why)) {
+            poll.fatal = "cannot keep the old " + job.key + " for a roll-back: " + why;
+            return poll;
+        }
         if (!job.sync->ok || !job.unpacker->Install(why)) {
             poll.fatal = job.sync->ok ? why : job.sync->error;
             return poll;

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/core/DialogPresenter.h"
 #include "host/update/AbVersion.h"
+#include "host/update/ContentRollback.h"
 #include "host/update/ContentUnpacker.h"
 #include "host/update/DownloadPool.h"
 #include "host/update/ManifestWriter.h"
@@ -37,6 +39,7 @@ struct ContentJob {
     AbFileVersionData entry;
     std::string url;
     std::string target;
+    std::optional<Sha256Digest> sha256;  // a signed set's digest of the file
     std::shared_ptr<ContentUnpacker> unpacker;
     std::unique_ptr<WiseDownload> download;
     std::shared_ptr<SyncState> sync;
@@ -58,6 +61,8 @@ public:
     };
 
     void Add(ContentJob job) { jobs_.push_back(std::move(job)); }
+    // The file a job replaces moves aside here before the new one goes in.
+    void KeepOldCopiesIn(ContentRollback rollback) { rollback_.emplace(std::move(rollback)); }
     bool Empty() const { return jobs_.empty(); }
     size_t Count() const { return jobs_.size(); }
     bool AnyFailed() const;
@@ -108,6 +113,7 @@ private:
     AbVersion record_;
     DownloadProgress shown_;
     bool stallLimited_ = false;
+    std::optional<ContentRollback> rollback_;
 };
 
 }  // namespace VeltoEngine

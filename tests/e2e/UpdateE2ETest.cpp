@@ -258,9 +258,10 @@ TEST(KilledUpdateTest, AKillAtAnyStepOfAnInstallLeavesAConsistentDevice) {
         {"half-write:.xab:6", ".velto-unpack", 0},
         {"rename:.xab:3", ".velto-unpack", 0},
         {"renamed:.xab:3", nullptr, 0},
-        // After the first-run copy, the files to come taken out and the
-        // first record: the second record, or the last write if none.
-        {"half-write:velto.bytes:4", ".velto.bytes.tmp-", 1},
+        // After the first-run copy, the manifest kept for a roll-back, the
+        // files to come taken out and the first record: the second record,
+        // or the last write if none.
+        {"half-write:velto.bytes:5", ".velto.bytes.tmp-", 1},
     };
     TempDir dir;
     const ContentSet old = Version(1, 8, 60000), next = Version(2, 8, 60000);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "UpdateBootFixture.h"
+#include "engine/files/Storage.h"
+#include "host/update/ContentUnpacker.h"
 #include "host/update/SignatureFile.h"
 #include "tools/pack/SigningKey.h"
 
@@ -145,4 +147,75 @@ TEST_F(SignedUpdateTest, ABrokenKeyStopsTheStartUp) {
     EXPECT_EQ(dialogs->LastMode(), Initialize::kStartupError);
     EXPECT_TRUE(fx->log.Contains("the trust key does not read"));
     EXPECT_EQ(server.http().Requests().size(), 0u);
+}
+
+// A content file changed on the server: never installed, with or without
+// the signed digest telling (its MD5 tells first); the retry dialog.
+TEST_F(SignedUpdateTest, AChangedContentFileIsRefusedAndNeverInstalled) {
+    Trust(key);
+    SetUpDevice(Set(1));
+    server.PublishSigned(Set(2), key);
+    FlipByte(server.ContentFile(2, "ui/main.xab"), 30);
+    Boot();
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+    Confirm();
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(2); }));
+    EXPECT_EQ(dialogs->LastMode(), Initialize::kNetworkError);
+    EXPECT_FALSE(std::filesystem::exists(Data("ui/main.xab")));
+    const auto* entry = LocalManifest().fileMD5DataList.Find("ui/main.xab");
+    EXPECT_TRUE(!entry || entry->downloaded == 0) << "recorded as downloaded";
+    EXPECT_TRUE(fx->log.Contains("ui/main.xab")) << "the file's failure is not logged";
+}
+
+// Bytes that unpack to the manifest's size and MD5 but not to the signed
+// SHA-256 (what an MD5 collision would give) are not installed.
+TEST(ContentUnpackerSignature, TheSignedDigestMustMatchAsWellAsTheMD5) {
+    TempDir dir;
+    const std::string raw = SampleContent(50000, 7);
+    const std::string packed = Lzma(raw);
+    for (bool good : {true, false}) {
+        SCOPED_TRACE(good ? "the signed digest" : "another digest");
+        VeltoEngine::Sha256Digest digest = VeltoEngine::Sha256Hasher::Of(ToBytes(raw));
+        if (!good) digest[0] ^= 1;
+        VeltoEngine::ContentUnpacker unpacker(dir / "f.xab", EntryFor(raw), digest);
+        std::string error;
+        engine::HttpResponse head;
+        ASSERT_TRUE(unpacker.Begin(head, error)) << error;
+        ASSERT_TRUE(unpacker.Write(ToBytes(packed), error)) << error;
+        EXPECT_EQ(unpacker.Finish(error), good) << error;
+        if (!good) {
+            EXPECT_NE(error.find("SHA-256"), std::string::npos) << error;
+            EXPECT_FALSE(unpacker.StorageError());
+        }
+    }
+}
+
+// The update needs room for all its files: the ones it replaces free
+// nothing while they are kept for a roll-back.
+TEST_F(SignedUpdateTest, TheFreeSpaceCheckCountsTheRollBackCopies) {
+    VeltoEngine::UpdateSettings s = VeltoEngine::GetUpdateSettings();
+    s.freeSpaceReserve = 0;
+    VeltoEngine::SetUpdateSettings(s);
+    SetUpDevice(Set(1));
+    server.Publish(Set(2));
+    // Version 2 downloaded, then version 3 replaces its files in the data folder.
+    Boot();
+    ASSERT_TRUE(BootThrough());
+    DownloadService::Instance()->ContentBooted();
+    RestartKeepingData(Set(1));
+    ContentSet three = Set(3);
+    server.Publish(three);
+    uint64_t needed = 0;
+    for (const char* k : {"data.xab", "ui/main.xab"}) needed += three.files.at(k).size();
+    // Enough if the replaced copies were freed, not otherwise.
+    engine::Storage::SetFreeSpaceForTest(needed - 1);
+    Boot();
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+    Confirm();
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(2); }));
+    engine::Storage::SetFreeSpaceForTest(std::nullopt);
+    EXPECT_EQ(dialogs->LastMode(), Initialize::kInstallError);
+    EXPECT_TRUE(fx->log.Contains("stay as roll-back copies"));
+    EXPECT_EQ(LocalManifest().ResourceVersion, 2u);
+    EXPECT_EQ(TempDir::Read(Data("ui/main.xab")), Set(2).files.at("ui/main.xab"));
 }
