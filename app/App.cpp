@@ -178,7 +178,8 @@ bool App::PrepareDev(std::string& error) {
 
 bool App::Run(std::string& error) {
     if (!Start(error)) return false;
-    engine_->Run(options_.frames, options_.seconds, kTargetFps);
+    engine_->SetWaitForBackground(options_.fast);
+    engine_->Run(options_.frames, options_.seconds, options_.fast ? 0.0 : kTargetFps);
     return Finish(error);
 }
 

@@ -58,7 +58,7 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
         "input", "", cxxopts::value<std::string>())("window", "")(
         "download-jobs", "", cxxopts::value<std::string>())("ca-file", "", cxxopts::value<std::string>())(
         "allow-http", "")("loose-scripts", "")("audio-out", "", cxxopts::value<std::string>())(
-        "trust-key", "", cxxopts::value<std::string>());
+        "trust-key", "", cxxopts::value<std::string>())("fast", "");
     auto parsed = ParseWith(o, args, cl);
     if (!parsed) return;
     const auto& r = *parsed;
@@ -82,11 +82,13 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
     run.looseScripts = r.count("loose-scripts") > 0;
     run.yes = r.count("yes") > 0;
     run.window = r.count("window") > 0;
+    run.fast = r.count("fast") > 0;
     if (!err.empty()) return;
 
     if (r.count("package") == 0 || run.package.empty()) err = "run needs --package FILE";
     else if (r.count("data") == 0 || run.data.empty()) err = "run needs --data DIR";
     else if (r.count("frames") && r.count("seconds")) err = "give --frames or --seconds, not both";
+    else if (run.fast && run.window) err = "--fast runs headless: leave out --window";
     else if (r.count("frames") && (!WholeNumber(frames, run.frames) || run.frames == 0 || run.frames > kMaxFrames))
         err = "bad --frames '" + frames + "': expected a whole number of frames from 1";
     else if (r.count("seconds") && (!RealNumber(seconds, run.seconds) || run.seconds <= 0))
@@ -112,8 +114,10 @@ void ParseBounds(const cxxopts::ParseResult& r, RunOptions& run, std::string& er
     run.input = Single(r, "input", err);
     const std::string frames = Single(r, "frames", err), seconds = Single(r, "seconds", err);
     run.window = r.count("window") > 0;
+    run.fast = r.count("fast") > 0;
     if (!err.empty()) return;
     if (r.count("frames") && r.count("seconds")) err = "give --frames or --seconds, not both";
+    else if (run.fast && run.window) err = "--fast runs headless: leave out --window";
     else if (r.count("frames") && (!WholeNumber(frames, run.frames) || run.frames == 0 || run.frames > kMaxFrames))
         err = "bad --frames '" + frames + "': expected a whole number of frames from 1";
     else if (r.count("seconds") && (!RealNumber(seconds, run.seconds) || run.seconds <= 0))
@@ -126,7 +130,8 @@ void ParseDev(const std::vector<std::string>& args, CommandLine& cl) {
     cxxopts::Options o("velto dev");
     o.add_options()("src", "", cxxopts::value<std::vector<std::string>>())("frames", "", cxxopts::value<std::string>())(
         "seconds", "", cxxopts::value<std::string>())("snapshot", "", cxxopts::value<std::string>())(
-        "input", "", cxxopts::value<std::string>())("window", "")("fresh", "")("cache", "", cxxopts::value<std::string>());
+        "input", "", cxxopts::value<std::string>())("window", "")("fresh", "")("cache", "", cxxopts::value<std::string>())(
+        "fast", "");
     o.parse_positional({"src"});
     auto parsed = ParseWith(o, args, cl);
     if (!parsed) return;
@@ -182,9 +187,9 @@ usage:
   velto run --package FILE --data DIR [--server URL] [--yes]
             [--frames N | --seconds S] [--snapshot PNG] [--input FILE] [--window]
             [--download-jobs N] [--ca-file PEM] [--allow-http] [--loose-scripts]
-            [--audio-out WAV] [--trust-key PEM]
+            [--audio-out WAV] [--trust-key PEM] [--fast]
   velto dev SRC [--window] [--frames N | --seconds S] [--input FILE] [--snapshot PNG]
-            [--fresh] [--cache DIR]
+            [--fresh] [--cache DIR] [--fast]
   velto lua-api OUT_DIR
   velto serve DIR [--port N]
   velto --help
@@ -210,6 +215,10 @@ frame, so the same run gives the same frames and sound).
   --audio-out WAV  write the final mix (44100 Hz, 16-bit stereo) to WAV
   --trust-key PEM  take only server sets signed with this Ed25519 public key
                    (velto-pack keygen); in place of the built-in key
+  --fast           run frames back to back instead of 60 a second; while
+                   network replies or download jobs are awaited, wait for
+                   them instead of running frames, so the same run against
+                   the same servers gives the same frames
 
 velto dev: runs the content source folder SRC (the layout velto-pack bundles
 takes) with no server: its bundles are built into a cache folder (only what
@@ -218,7 +227,7 @@ runs; a Lua error shows over the game until the next good reload.
   --fresh          start with an empty data folder
   --cache DIR      the cache folder (default: ~/.cache/velto/dev/NAME-HASH,
                    or under $XDG_CACHE_HOME); must lie outside SRC
-  --window, --frames, --seconds, --input, --snapshot: as for run
+  --window, --frames, --seconds, --input, --snapshot, --fast: as for run
 
 velto lua-api: writes the Lua API reference (lua-api.md) and the annotations
 for the Lua language server (velto.d.lua), generated from the host's

@@ -4,9 +4,9 @@
 //   velto run --package FILE --data DIR [--server URL] [--yes]
 //             [--frames N | --seconds S] [--snapshot PNG] [--input FILE] [--window]
 //             [--download-jobs N] [--ca-file PEM] [--allow-http] [--loose-scripts]
-//             [--audio-out WAV] [--trust-key PEM]
+//             [--audio-out WAV] [--trust-key PEM] [--fast]
 //   velto dev SRC [--window] [--frames N | --seconds S] [--input FILE] [--snapshot PNG]
-//             [--fresh] [--cache DIR]
+//             [--fresh] [--cache DIR] [--fast]
 //   velto lua-api OUT_DIR
 //   velto serve DIR [--port N]
 //   velto --help
@@ -41,6 +41,7 @@ struct RunOptions {
     std::string audioOut;       // the final mix written as a WAV file; empty: none
     std::string trustKey;       // public key (PEM) server sets must be signed with; empty: the built-in one
     std::optional<DevOptions> dev;  // `velto dev`: package and data come from the dev cache
+    bool fast = false;          // frames back to back; waits on the network instead of running frames
 };
 
 struct ServeOptions {

@@ -1,9 +1,11 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
+#include "engine/core/BackgroundWork.h"
 #include "engine/core/InvokeScheduler.h"
 #include "engine/core/Log.h"
 
@@ -110,6 +112,34 @@ void Engine::Frame() {
                  hooks_.end());
 }
 
+int Engine::AddBusyWait(std::function<bool(int)> wait) {
+    const int id = nextHook_++;
+    busyWaits_.push_back({id, std::move(wait)});
+    return id;
+}
+
+void Engine::RemoveBusyWait(int id) {
+    std::erase_if(busyWaits_, [id](const BusyWait& w) { return w.id == id; });
+}
+
+void Engine::WaitWhileBusy() {
+    using Wall = std::chrono::steady_clock;
+    const auto limit = Wall::now() + std::chrono::duration<double>(kBusyWaitLimit);
+    for (;;) {
+        // Each source waits a little for itself while nothing else is busy;
+        // once one is, the rest only take a look, so none holds up another.
+        bool busy = false;
+        for (auto& w : busyWaits_) busy = w.wait(busy ? 0 : 5) || busy;
+        if (!BackgroundWork::WaitIdle(busy ? 0 : 5)) busy = true;
+        if (!busy) return;
+        if (Wall::now() >= limit) {
+            LogWarning("fast run: work off the main thread is still under way after " +
+                       std::to_string(int(kBusyWaitLimit)) + " s; the frame runs anyway");
+            return;
+        }
+    }
+}
+
 bool Engine::EndsAfterThisFrame() const {
     return quitRequested_ || (runMaxFrames_ && runFrames_ + 1 >= runMaxFrames_) ||
            (runMaxSeconds_ > 0 && time_.unscaledTime >= runMaxSeconds_);
@@ -128,6 +158,7 @@ void Engine::Run(uint64_t maxFrames, double maxSeconds, double targetFps) {
         }
     } reset{*this};
     while (!quitRequested_) {
+        if (waitForBackground_) WaitWhileBusy();
         const double frameStart = clock_->Now();
         Frame();
         ++runFrames_;

@@ -76,6 +76,19 @@ public:
     // sleepToFps paces the loop on the real clock; 0 runs flat out.
     void Run(uint64_t maxFrames, double maxSeconds, double targetFps = 60.0);
 
+    // Fast runs (velto run --fast): before each frame Run waits while work
+    // off the main thread is under way (BackgroundWork, and every busy wait
+    // added here, such as the HTTP client's transfers), so frames pass only
+    // when there is something new to see and a run's frames do not depend
+    // on how fast the network answered. Bounded: after kBusyWaitLimit
+    // seconds of waiting the frame runs anyway.
+    void SetWaitForBackground(bool wait) { waitForBackground_ = wait; }
+    // A busy wait blocks up to `maxMillis` for its work to move on and says
+    // whether it is still busy. Returns an id for removal.
+    int AddBusyWait(std::function<bool(int maxMillis)> wait);
+    void RemoveBusyWait(int id);
+    static constexpr double kBusyWaitLimit = 5.0;
+
     // Hooks run in their phase, in the order added. Returns an id for removal.
     int AddHook(Phase phase, std::function<void()> fn);
     void RemoveHook(int id);
@@ -98,6 +111,7 @@ public:
 
 private:
     void RunHooks(Phase phase);
+    void WaitWhileBusy();
 
     std::shared_ptr<IClock> clock_;
     std::unique_ptr<World> world_;
@@ -116,6 +130,9 @@ private:
     double runMaxSeconds_ = 0;
     struct Hook { int id; Phase phase; std::function<void()> fn; bool removed = false; };
     std::vector<Hook> hooks_;
+    struct BusyWait { int id; std::function<bool(int)> wait; };
+    std::vector<BusyWait> busyWaits_;
+    bool waitForBackground_ = false;
     int nextHook_ = 1;
     Engine* previous_ = nullptr;
 };

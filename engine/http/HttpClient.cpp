@@ -125,6 +125,7 @@ HttpClient& HttpClient::ForEngine(Engine& engine) {
         if (e == &engine) return *weak.lock();
     auto client = std::make_shared<HttpClient>();
     engine.AddHook(Phase::Input, [client] { client->Poll(); });
+    engine.AddBusyWait([client](int ms) { return client->PumpWhileBusy(ms); });
     clients.emplace_back(&engine, client);
     return *client;
 }
@@ -278,6 +279,17 @@ void HttpClient::Poll() {
         // requests or cancel one later in this list.
         for (auto& [s, code] : done) Complete(s, code);
     }
+}
+
+bool HttpClient::PumpWhileBusy(int maxMillis) {
+    if (!multi_ || inPoll_ || inPerform_ || active_.empty()) return false;
+    if (!refused_.empty() || !pendingAdd_.empty()) return false;
+    WaitForActivity(maxMillis);
+    int running = 0;
+    inPerform_ = true;
+    curl_multi_perform(Multi(multi_), &running);
+    inPerform_ = false;
+    return running >= static_cast<int>(active_.size()) && pendingAdd_.empty() && pendingCancel_.empty();
 }
 
 void HttpClient::WaitForActivity(int maxMillis) {

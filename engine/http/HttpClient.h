@@ -114,6 +114,11 @@ public:
     // once when none is in flight), for loops that would otherwise spin.
     void WaitForActivity(int maxMillis);
     size_t ActiveCount() const { return active_.size(); }
+    // For a fast run's wait between frames: moves the transfers on (waiting
+    // up to maxMillis for network activity) and says whether every one is
+    // still under way; false once one has finished (the next Poll hands it
+    // over), or when a frame has a reply or a start to deliver.
+    bool PumpWhileBusy(int maxMillis);
 
 private:
     friend class HttpCall;

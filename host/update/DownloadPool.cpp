@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/BackgroundWork.h"
+
 namespace VeltoEngine {
 
 DownloadPool::DownloadPool(int workers) {
@@ -16,6 +18,7 @@ DownloadPool::~DownloadPool() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         left.swap(queue_);
+        Recount();
     }
     cv_.notify_all();
     for (auto& t : threads_) t.join();
@@ -29,6 +32,7 @@ uint64_t DownloadPool::Post(std::function<void(bool)> job, bool front) {
         id = nextId_++;
         if (front) queue_.push_front({id, std::move(job)});
         else queue_.push_back({id, std::move(job)});
+        Recount();
     }
     cv_.notify_one();
     return id;
@@ -39,6 +43,7 @@ bool DownloadPool::Withdraw(uint64_t id) {
     auto it = std::find_if(queue_.begin(), queue_.end(), [id](const Job& j) { return j.id == id; });
     if (it == queue_.end()) return false;
     queue_.erase(it);
+    Recount();
     return true;
 }
 
@@ -46,6 +51,7 @@ void DownloadPool::SetPaused(bool paused) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         paused_ = paused;
+        Recount();
     }
     cv_.notify_all();
 }
@@ -59,9 +65,19 @@ void DownloadPool::Work() {
             if (stopping_) return;
             job = std::move(queue_.front().fn);
             queue_.pop_front();
+            ++running_;
         }
         job(false);
+        std::lock_guard<std::mutex> lock(mutex_);
+        --running_;
+        Recount();
     }
+}
+
+void DownloadPool::Recount() {
+    const int64_t want = running_ + (paused_ || stopping_ ? 0 : static_cast<int64_t>(queue_.size()));
+    engine::BackgroundWork::Add(want - counted_);
+    counted_ = want;
 }
 
 }  // namespace VeltoEngine

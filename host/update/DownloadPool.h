@@ -34,6 +34,9 @@ public:
 
 private:
     void Work();
+    // Keeps the process-wide background count at the jobs running plus
+    // those queued to run (not while paused). Called under the lock.
+    void Recount();
     struct Job {
         uint64_t id;
         std::function<void(bool)> fn;
@@ -45,6 +48,8 @@ private:
     uint64_t nextId_ = 1;
     bool paused_ = false;
     bool stopping_ = false;
+    int running_ = 0;
+    int64_t counted_ = 0;
 };
 
 }  // namespace VeltoEngine

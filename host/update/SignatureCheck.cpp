@@ -1,13 +1,17 @@
 #include "host/update/SignatureCheck.h"
 
+#include "engine/core/BackgroundWork.h"
+
 namespace VeltoEngine {
 
 SignatureCheck::SignatureCheck(std::vector<uint8_t> bytes, std::vector<uint8_t> signature, std::string kind,
                                TrustKey key)
     : bytes_(std::move(bytes)), signature_(std::move(signature)), kind_(std::move(kind)), key_(std::move(key)) {
+    engine::BackgroundWork::Add(1);  // until the answer is there to read
     worker_ = std::thread([this] {
         result_ = SignatureFile::Verify(signature_, bytes_, kind_, key_, &error_);
         done_.store(true, std::memory_order_release);
+        engine::BackgroundWork::Add(-1);
     });
 }
 

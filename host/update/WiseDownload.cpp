@@ -1,5 +1,6 @@
 #include "host/update/WiseDownload.h"
 
+#include "engine/core/BackgroundWork.h"
 #include "engine/core/Log.h"
 #include "engine/http/HttpBlocking.h"
 #include "host/update/DownloadPool.h"
@@ -55,7 +56,11 @@ WiseDownload::WiseDownload(std::string u, Options options) : url(std::move(u)), 
             });
         }, s_->options.queueFirst);
     } else {
-        thread_ = std::thread([s = s_] { Run(*s, {}); });
+        engine::BackgroundWork::Add(1);  // until its result is there to read
+        thread_ = std::thread([s = s_] {
+            Run(*s, {});
+            engine::BackgroundWork::Add(-1);
+        });
     }
 }
 

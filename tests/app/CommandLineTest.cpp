@@ -60,6 +60,11 @@ TEST(CommandLine, LooseScriptsAreOffUnlessAsked) {
     EXPECT_TRUE(ParseCommandLine(Split("run --package p.zip --data d --loose-scripts")).run.looseScripts);
 }
 
+TEST(CommandLine, FastIsOffUnlessAsked) {
+    EXPECT_FALSE(ParseCommandLine(Split("run --package p.zip --data d")).run.fast);
+    EXPECT_TRUE(ParseCommandLine(Split("run --package p.zip --data d --fast")).run.fast);
+}
+
 TEST(CommandLine, AudioOutNamesTheWavFile) {
     EXPECT_EQ(ParseCommandLine(Split("run --package p.zip --data d --audio-out mix.wav")).run.audioOut, "mix.wav");
     EXPECT_EQ(ParseCommandLine(Split("run --package p.zip --data d")).run.audioOut, "");
@@ -91,6 +96,7 @@ TEST(CommandLine, BadLinesSayWhyInOneLine) {
         {"run --data d", "needs --package"},
         {"run --package p.zip", "needs --data"},
         {"run --package p.zip --data d --frames 10 --seconds 1", "not both"},
+        {"run --package p.zip --data d --fast --window", "--fast runs headless"},
         {"run --package p.zip --data d --frames ten", "bad --frames 'ten'"},
         {"run --package p.zip --data d --frames 0", "bad --frames '0'"},
         {"run --package p.zip --data d --frames 1.5", "bad --frames '1.5'"},

@@ -1,8 +1,13 @@
 #include "engine/core/Engine.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/EngineFixture.h"
+#include "engine/core/BackgroundWork.h"
 
 using namespace engine;
 
@@ -88,4 +93,42 @@ TEST(EngineLoop, HooksRunInTheirPhase) {
     f.engine.RemoveHook(id);
     f.Step(0.01);
     EXPECT_EQ(trace, (std::vector<std::string>{"input", "render", "render"}));
+}
+
+// A fast run holds the next frame while work off the main thread is under
+// way, and runs it once that work is done.
+TEST(EngineFast, FramesWaitWhileBackgroundWorkIsUnderWay) {
+    velto_test::EngineFixture f;
+    f.engine.SetFrameStep(1.0 / 60);
+    f.engine.SetWaitForBackground(true);
+    std::vector<uint64_t> framesSeenBusy;
+    int looks = 0;
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    engine::BackgroundWork::Add(1);
+    std::thread worker([&] {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return release; });
+        engine::BackgroundWork::Add(-1);  // its result is ready
+    });
+    // A source of its own that is busy for its first three looks; the
+    // worker's work ends on the fifth.
+    f.engine.AddBusyWait([&](int) {
+        ++looks;
+        if (looks == 5) {
+            std::lock_guard<std::mutex> lock(m);
+            release = true;
+            cv.notify_all();
+        }
+        const bool busy = looks <= 3;
+        if (busy || engine::BackgroundWork::Count() > 0) framesSeenBusy.push_back(f.engine.time().frameCount);
+        return busy;
+    });
+    f.engine.Run(4, 0, 0);
+    worker.join();
+    EXPECT_EQ(f.engine.time().frameCount, 4u);
+    ASSERT_FALSE(framesSeenBusy.empty());
+    for (uint64_t frame : framesSeenBusy) EXPECT_EQ(frame, 0u) << "a frame ran while work was under way";
+    EXPECT_EQ(engine::BackgroundWork::Count(), 0);
 }

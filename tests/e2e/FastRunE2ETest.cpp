@@ -1,0 +1,76 @@
+// `velto run --fast`: the demo booted twice from a fresh data folder against
+// the same servers, with the same scripted taps, downloads the server's set,
+// plays its rounds through the game server and ends on the same frame: the
+// two snapshots are the same bytes, however fast the network answered.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+#include "tools/gameserver/GameServer.h"
+#include "tools/pack/AppPackage.h"
+#include "tools/pack/BundleBuilder.h"
+#include "tools/pack/ServerTree.h"
+#include "tools/server/StaticServer.h"
+
+using namespace velto_test;
+namespace fs = std::filesystem;
+
+TEST(FastRunTest, TheSameFastRunAgainstTheSameServersGivesTheSameFrames) {
+    TempDir dir;
+    std::string error;
+    const fs::path b1 = dir / "bundles1", b2 = dir / "bundles2", src2 = dir / "src2";
+    ASSERT_TRUE(velto::pack::BuildBundles(VELTO_SOURCE_DIR "/demo/content", b1, &error)) << error;
+    // The server's set adds a data file, so the run downloads before it plays.
+    fs::copy(VELTO_SOURCE_DIR "/demo/content", src2, fs::copy_options::recursive);
+    fs::create_directories(src2 / "Data/Levels");
+    {
+        std::ofstream data(src2 / "Data/Levels/Rounds.bytes", std::ios::binary);
+        for (int i = 0; i < 300000; ++i) data.put(char((i * 131) ^ (i >> 7)));
+    }
+    ASSERT_TRUE(velto::pack::BuildBundles(src2, b2, &error)) << error;
+    const fs::path app = dir / "app.zip";
+    ASSERT_TRUE(velto::pack::BuildAppPackage(b1, app, {1, 1001, 0}, &error)) << error;
+
+    const fs::path root = dir / "server";
+    tools::StaticServer serve(root);
+    ASSERT_TRUE(serve.Start(0, &error)) << error;
+    const fs::path touches = dir / "touches.txt";
+    {
+        std::ofstream t(touches);
+        t << "t=9.0 tap 228 240\nt=9.5 tap 568 240\nt=10.0 tap 908 240\n";
+    }
+
+    std::string shots[2];
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        // A game server of its own each time, with the same draws.
+        tools::GameServer game{{.game = {.seed = 5}}};
+        ASSERT_TRUE(game.Start());
+        velto::pack::ServerTreeOptions tree;
+        tree.versions = {2, 1001, 0};
+        tree.config.channel = "EDITOR";
+        tree.config.baseUrl = serve.url();
+        tree.serverList.gameServerUrl = game.url();
+        ASSERT_TRUE(velto::pack::BuildServerTree(b2, root, tree, &error)) << error;
+
+        const fs::path shot = dir / ("shot" + std::to_string(run) + ".png");
+        const fs::path log = dir / ("run" + std::to_string(run) + ".log");
+        ChildProcess velto({std::string(VELTO_BINARY_DIR) + "/velto", "run", "--package", app.string(), "--data",
+                            (dir / ("data" + std::to_string(run))).string(), "--server", serve.url(), "--yes",
+                            "--fast", "--frames", "780", "--input", touches.string(), "--snapshot", shot.string()},
+                           log.string());
+        ASSERT_TRUE(velto.Started());
+        ASSERT_TRUE(velto.WaitFor(std::chrono::seconds(120))) << TempDir::Read(log);
+        const int status = velto.Wait();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TempDir::Read(log);
+        const std::string text = TempDir::Read(log);
+        EXPECT_NE(text.find("stopped after 780 frames"), std::string::npos) << text;
+        EXPECT_GE(game.RequestCount("/game/round"), 6u) << "three scripted rounds and three taps";
+        shots[run] = TempDir::Read(shot);
+        ASSERT_FALSE(shots[run].empty());
+    }
+    EXPECT_TRUE(shots[0] == shots[1]) << "the two runs' last frames differ";
+}
