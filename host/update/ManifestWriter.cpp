@@ -1,5 +1,6 @@
 #include "host/update/ManifestWriter.h"
 
+#include "engine/core/BackgroundWork.h"
 #include "engine/files/AtomicFile.h"
 
 namespace VeltoEngine {
@@ -19,6 +20,7 @@ void ManifestWriter::Submit(std::vector<uint8_t> bytes) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         pending_ = std::move(bytes);
+        Recount();
     }
     cv_.notify_all();
 }
@@ -52,8 +54,15 @@ void ManifestWriter::Work() {
         lock.lock();
         writing_ = false;
         if (!ok && error_.empty()) error_ = why.empty() ? "cannot write " + path_ : why;
+        Recount();
         if (!pending_) idle_.notify_all();
     }
+}
+
+void ManifestWriter::Recount() {
+    const int64_t want = pending_ || writing_ ? 1 : 0;
+    engine::BackgroundWork::Add(want - counted_);
+    counted_ = want;
 }
 
 }  // namespace VeltoEngine

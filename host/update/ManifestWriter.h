@@ -33,12 +33,15 @@ public:
 
 private:
     void Work();
+    // Counts a write waiting or under way as background work. Under the lock.
+    void Recount();
     const std::string path_;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     mutable std::condition_variable idle_;
     std::optional<std::vector<uint8_t>> pending_;
     bool writing_ = false;
+    int64_t counted_ = 0;
     bool stopping_ = false;
     std::string error_;
     std::thread thread_;

@@ -35,6 +35,7 @@ TEST(FastRunTest, TheSameFastRunAgainstTheSameServersGivesTheSameFrames) {
     ASSERT_TRUE(velto::pack::BuildAppPackage(b1, app, {1, 1001, 0}, &error)) << error;
 
     const fs::path root = dir / "server";
+    fs::create_directories(root);
     tools::StaticServer serve(root);
     ASSERT_TRUE(serve.Start(0, &error)) << error;
     const fs::path touches = dir / "touches.txt";
