@@ -63,6 +63,8 @@ TEST(CommandLine, LooseScriptsAreOffUnlessAsked) {
 TEST(CommandLine, FastIsOffUnlessAsked) {
     EXPECT_FALSE(ParseCommandLine(Split("run --package p.zip --data d")).run.fast);
     EXPECT_TRUE(ParseCommandLine(Split("run --package p.zip --data d --fast")).run.fast);
+    EXPECT_TRUE(ParseCommandLine(Split("dev src --fast")).run.fast);
+    EXPECT_NE(ParseCommandLine(Split("dev src --fast --window")).error.find("--fast runs headless"), std::string::npos);
 }
 
 TEST(CommandLine, AudioOutNamesTheWavFile) {
