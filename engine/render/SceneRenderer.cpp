@@ -1,6 +1,7 @@
 #include "engine/render/SceneRenderer.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -28,7 +29,46 @@ void Visit(GameObject* o, const Camera& cam, const ScreenProjector& view, std::m
     for (auto* ch : o->children()) Visit(ch, cam, view, groups);
 }
 
+bool Covers(glm::vec2 a, glm::vec2 b, glm::vec2 c, glm::vec2 p) {
+    auto side = [](glm::vec2 u, glm::vec2 v, glm::vec2 q) { return (v.x - u.x) * (q.y - u.y) - (v.y - u.y) * (q.x - u.x); };
+    const float d1 = side(a, b, p), d2 = side(b, c, p), d3 = side(c, a, p);
+    const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(neg && pos);
+}
+
+void Pick(GameObject* o, const Camera& cam, const ScreenProjector& view, glm::vec2 p, GameObject*& best,
+          float& bestDepth) {
+    if (!o->activeInHierarchy()) return;
+    if (cam.Draws(o->layer)) {
+        for (const auto& c : o->components()) {
+            auto* r = dynamic_cast<const Renderer*>(c.get());
+            if (!r || !r->isActiveAndEnabled()) continue;
+            std::vector<DrawCall> calls;
+            r->Build(cam, view, calls);
+            for (const auto& dc : calls)
+                for (size_t t = 0; t < dc.depths.size() && t * 3 + 2 < dc.indices.size(); ++t) {
+                    if (dc.depths[t] >= bestDepth) continue;
+                    const auto& v = dc.vertices;
+                    if (Covers(v[size_t(dc.indices[t * 3])].position, v[size_t(dc.indices[t * 3 + 1])].position,
+                               v[size_t(dc.indices[t * 3 + 2])].position, p)) {
+                        best = o;
+                        bestDepth = dc.depths[t];
+                    }
+                }
+        }
+    }
+    for (auto* ch : o->children()) Pick(ch, cam, view, p, best, bestDepth);
+}
+
 }  // namespace
+
+GameObject* PickSceneObject(const World& world, const Camera& camera, glm::vec2 screen) {
+    const ScreenProjector view = camera.Projector();
+    GameObject* best = nullptr;
+    float depth = std::numeric_limits<float>::infinity();
+    for (auto* r : world.Roots()) Pick(r, camera, view, screen, best, depth);
+    return best;
+}
 
 void SortTrianglesByDepth(std::vector<DrawCall>& calls) {
     // One call: only its triangles' order changes.

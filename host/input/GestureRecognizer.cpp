@@ -4,6 +4,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/input/TouchGestures.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SceneRenderer.h"
 #include "engine/ui/EventSystem.h"
 
 namespace {
@@ -18,12 +20,19 @@ engine::GameObject* UiHit(glm::vec2 point) {
     return nullptr;
 }
 
+// The scene object under the finger, through the main camera.
+engine::GameObject* ScenePick(glm::vec2 point) {
+    engine::Camera* cam = engine::Camera::main();
+    return cam ? engine::PickSceneObject(engine::CurrentWorld(), *cam, point) : nullptr;
+}
+
 }  // namespace
 
 void GestureRecognizer::Awake() {
     auto& g = engine::TouchGestures::Shared();
     g.Reset();
     g.uiHit = UiHit;
+    g.scenePick = ScenePick;
 }
 
 void GestureRecognizer::Update() { engine::TouchGestures::Shared().Process(engine::Time().unscaledTime); }
@@ -32,4 +41,5 @@ void GestureRecognizer::OnDestroy() {
     auto& g = engine::TouchGestures::Shared();
     g.Reset();
     g.uiHit = nullptr;
+    g.scenePick = nullptr;
 }

@@ -3,7 +3,8 @@
 // runs the engine's gesture recogniser over the frame's touches, so the
 // gesture events (and the dispatcher behind them) fire from its update.
 // A finger counts as over the user interface when the current event system
-// hits a raycast target under it.
+// hits a raycast target under it; otherwise the gesture record's picked
+// object is the scene object nearest the main camera under it.
 #include "engine/core/Component.h"
 
 class GestureRecognizer : public engine::Component {

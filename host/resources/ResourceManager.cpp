@@ -24,6 +24,7 @@
 #include "host/net/HelperTool.h"
 #include "host/platform/CommonConfig.h"
 #include "host/resources/MemoryDataManager.h"
+#include "host/input/TouchDispatcher.h"
 #include "host/resources/SceneComponentTypes.h"
 #include "host/resources/UiComponentTypes.h"
 #include "host/scenes/ScenesManager.h"
@@ -287,6 +288,9 @@ void ResourceManager::RemoveAllUnusedAssetbundles() {
             _SystemBundles.erase(it);
         }
     }
+    // The pass counts as touch activity for what times the last touch.
+    if (TouchDispatcher* d = TouchDispatcher::Instance())
+        d->SetLastTouchEventTime(engine::Engine::HasCurrent() ? float(engine::Time().fixedTime) : 0.0f);
 }
 
 void ResourceManager::RemoveAllUnusedAssets() {

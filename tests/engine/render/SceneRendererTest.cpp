@@ -83,6 +83,16 @@ TEST_F(SceneRendererTest, SolidsStandOnTheGroundFarthestFirst) {
     EXPECT_EQ(tris, 0u);
 }
 
+TEST_F(SceneRendererTest, PickingFindsTheNearestSolidUnderThePoint) {
+    auto* ground = Solid("ground", Mesh::Plane(), {0, 0, 0}, {20, 1, 20}, Color(0, 1, 0, 1));
+    auto* cube = Solid("near", Mesh::Cube(), {0, 0.5f, 0}, {1, 1, 1}, Color(1, 0, 0, 1));
+    const glm::vec3 onCube = cam->WorldToScreenPoint({0, 0.5f, -0.5f});
+    EXPECT_EQ(PickSceneObject(world, *cam, {onCube.x, onCube.y}), cube->gameObject());
+    const glm::vec3 onGround = cam->WorldToScreenPoint({-5, 0, -2});
+    EXPECT_EQ(PickSceneObject(world, *cam, {onGround.x, onGround.y}), ground->gameObject());
+    EXPECT_EQ(PickSceneObject(world, *cam, {1, 239}), nullptr);  // the sky
+}
+
 TEST_F(SceneRendererTest, ACubeShowsOnlyItsFrontFacesLitByFace) {
     auto* cube = Solid("cube", Mesh::Cube(), {0, 0, 0}, {1, 1, 1}, Color(1, 1, 1, 1));
     cube->lit = true;

@@ -4,6 +4,7 @@
 
 #include "ResourcesFixture.h"
 #include "engine/files/Storage.h"
+#include "host/input/TouchDispatcher.h"
 
 namespace {
 
@@ -256,7 +257,11 @@ TEST_F(ResourceManagerTest, UnusedPassClosesExactlyTheUnusedBundles) {
 
     world.Destroy(live);
     Step(0.02);
+    auto* touches = TouchDispatcher::Create();
+    touches->SetLastTouchEventTime(-1);
     rm().RemoveAllUnusedAssetbundles();
+    EXPECT_FLOAT_EQ(touches->LastTouchEventTime(), float(engine.time().fixedTime));  // counts as touch activity
+    touches->Terminate();
     EXPECT_FALSE(rm().GetAssetBundleData("prefabs/live.xab"));
     EXPECT_FALSE(rm().GetAssetBundleData("prefabs/base.xab"));
     EXPECT_TRUE(rm().GetAssetBundleData("common/pieces.xab"));
