@@ -5,17 +5,20 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/animation/Animation.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/TweenRunner.h"
 #include "host/base/DebugInfo.h"
+#include "host/resources/ResourceManager.h"
 #include "host/base/NotAvailable.h"
 
 namespace VeltoEngine {
 namespace {
 
 constexpr float kTiny = 1e-6f;
+constexpr const char* kSharedAnimations = "Common/Animations/Shared/";
 constexpr double kSpringBackSeconds = 1.2;
 constexpr double kGlideSeconds = 0.5;
 constexpr double kBandSeconds = 1.2;
@@ -103,21 +106,40 @@ void CameraControl::normalized() {
     arm->localRotation = glm::quat(1, 0, 0, 0);
 }
 
-engine::Animation* CameraControl::AddAnimation(const std::string&, const std::string&) {
-    if (!cameraT) {
+engine::Animation* CameraControl::AddAnimation(const std::string& aniPath, const std::string& name) {
+    engine::Transform* carrier = cameraT.get();
+    if (!carrier) {
         Missing("CameraControl: cameraT is null");
         return nullptr;
     }
-    Missing("CameraControl: no animation component on cameraT");
-    return nullptr;
+    engine::GameObject* obj = carrier->gameObject();
+    auto* anim = obj->GetComponent<engine::Animation>();
+    if (!anim) anim = obj->AddComponent<engine::Animation>();
+    if (!anim->GetState(name)) {
+        // A clip name below the shared folder, never a way out of it.
+        const bool safe = !aniPath.empty() && aniPath.front() != '/' && aniPath.find("..") == std::string::npos &&
+                          aniPath.find('\\') == std::string::npos;
+        ResourceManager* rm = ResourceManager::Instance();
+        std::shared_ptr<engine::AnimationClip> clip;
+        if (safe && rm) clip = rm->LoadAsset<engine::AnimationClip>(std::string(kSharedAnimations) + aniPath, true);
+        // A clip that did not load is not added.
+        if (clip) anim->AddClip(std::move(clip), name);
+        else DebugInfo::Log("CameraControl: no animation clip " + std::string(kSharedAnimations) + aniPath, LogLevel::Error);
+    }
+    return anim;
 }
 
 void CameraControl::PlayAnimation(const std::string& aniPath, const std::string& aniName) {
-    AddAnimation(aniPath, aniName);
+    if (engine::Animation* anim = AddAnimation(aniPath, aniName)) anim->Play(aniName);
 }
 
-void CameraControl::PlayAnimation(const std::string&) {
-    if (!cameraT) Missing("CameraControl: cameraT is null");
+void CameraControl::PlayAnimation(const std::string& ani) {
+    engine::Transform* carrier = cameraT.get();
+    if (!carrier) {
+        Missing("CameraControl: cameraT is null");
+        return;
+    }
+    if (auto* anim = carrier->gameObject()->GetComponent<engine::Animation>()) anim->Play(ani);
 }
 
 void CameraControl::StopAnimation() {

@@ -2,13 +2,14 @@
 #include <optional>
 #include <string>
 
+#include "engine/animation/Animation.h"
 #include "host/input/CameraControl.h"
 #include "host/script/LuaGlue.h"
 #include "host/script/LuaRegistry.h"
 
 void RegisterCameraControlLua(lua_State* L) {
     using VeltoEngine::CameraControl;
-    lua::Class<CameraControl, TouchListener>(L, "CameraControl")
+    lua::Class<CameraControl, TouchListener>(L, "VeltoEngine.CameraControl")
         .Property("Distance", &CameraControl::Distance, &CameraControl::SetDistance)
         .Property("IsTwist", &CameraControl::IsTwist, &CameraControl::SetIsTwist)
         .Field("EnableControl", &CameraControl::EnableControl)
@@ -41,6 +42,7 @@ void RegisterCameraControlLua(lua_State* L) {
         .Method("SetBlur", &CameraControl::SetBlur)
         .Method("ResetRotate", &CameraControl::ResetRotate)
         .Method("normalized", &CameraControl::normalized)
+        .Method("AddAnimation", &CameraControl::AddAnimation)
         .Method("PlayAnimation",
                 [](CameraControl& c, const std::string& a, std::optional<std::string> name) {
                     if (name) c.PlayAnimation(a, *name);

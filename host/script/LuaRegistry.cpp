@@ -52,10 +52,10 @@ void RegisterLuaClasses(lua_State* L) {
     RegisterGameManagerLua(L);
     RegisterLuaHostLua(L);
     RegisterTouchDispatcherLua(L);
-    RegisterCameraControlLua(L);
     RegisterScenesManagerLua(L);
     RegisterUILuaBridgeLua(L);
     RegisterAnimationLua(L);
+    RegisterCameraControlLua(L);
     RegisterGlideManagerLua(L);
     RegisterSoundManagerLua(L);
     RegisterVideoManagerLua(L);

@@ -6,6 +6,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/animation/Animation.h"
 #include "engine/core/EngineFixture.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
@@ -236,6 +237,25 @@ TEST_F(CameraControlTest, NoNonFiniteNumberReachesTheRig) {
     EXPECT_TRUE(finite(pivot->position()));
     EXPECT_TRUE(finite(arm->position()));
     EXPECT_TRUE(std::isfinite(cc->Distance()));
+}
+
+TEST_F(CameraControlTest, AnimationsGoOnTheCarrier) {
+    cc->cameraT = cam->transform()->RefAs<engine::Transform>();
+    // No resource manager here, and a path out of the shared folder: the
+    // component is added, the clip that did not load is not.
+    engine::Animation* anim = cc->AddAnimation("../secret", "in");
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->gameObject(), cam->gameObject());
+    EXPECT_EQ(anim->GetState("in"), nullptr);
+    engine::AnimationClipData data;
+    data.length = 1;
+    anim->AddClip(std::make_shared<engine::AnimationClip>("in", data), "in");
+    EXPECT_EQ(cc->AddAnimation("CameraIn", "in"), anim);  // a state it has is kept
+    cc->PlayAnimation("in");
+    EXPECT_TRUE(anim->IsPlaying("in"));
+    anim->Stop();
+    cc->PlayAnimation("CameraIn", "in");
+    EXPECT_TRUE(anim->IsPlaying("in"));
 }
 
 TEST_F(CameraControlTest, WithoutTheArmOperationsLogOnceAndDoNothing) {
