@@ -89,55 +89,6 @@ function Button:Click() end
 ---@field fieldOfView number
 Camera = {}
 
----@class CameraControl : TouchListener
----@field Distance number
----@field IsTwist boolean
----@field EnableControl boolean
----@field EnableMove boolean
----@field EnableZoom boolean
----@field EnableRotate boolean
----@field RotateAroundZero boolean
----@field zoomSpeed number
----@field minDistance number
----@field maxDistance number
----@field minDisLimit number
----@field maxDisLimit number
----@field x number
----@field y number
----@field minPosX number
----@field maxPosX number
----@field minPosZ number
----@field maxPosZ number
----@field midMinX number
----@field midMaxX number
----@field midMinZ number
----@field midMaxZ number
----@field CurrentAngle number
----@field MinR number
----@field MaxR number
----@field LookAtPoint table
----@field targetPos table
----@field FocusTime number
-CameraControl = {}
----@param a1 number
-function CameraControl:SetOutLineShader(a1) end
----@param a1 boolean
-function CameraControl:SetBlur(a1) end
-function CameraControl:ResetRotate() end
-function CameraControl:normalized() end
----@param a1 string
----@param a2 string?
-function CameraControl:PlayAnimation(a1, a2) end
-function CameraControl:StopAnimation() end
----@param a1 number
----@return table
-function CameraControl:GetCameraAroundPosition(a1) end
----@param a1 number
-function CameraControl:RotateAround(a1) end
----@param a1 table
----@param a2 number
-function CameraControl:MoveTo(a1, a2) end
-
 ---@class CommonConfig : Component
 ---@field Instance CommonConfig? read-only
 ---@field Initialized boolean read-only
@@ -341,6 +292,22 @@ function GameObject:GetComponent(a1) end
 ---@param a1 string
 ---@return Component?
 function GameObject:AddComponent(a1) end
+
+---@class Gesture
+---@field touchCount number
+---@field fingerIndex number
+---@field position table
+---@field startPosition table
+---@field deltaPosition table
+---@field deltaPinch number
+---@field twistAngle number
+---@field actionTime number
+---@field deltaTime number
+---@field isOverGui boolean
+---@field pickedObject GameObject? read-only
+Gesture = {}
+---@return Gesture
+function Gesture.New() end
 
 ---@class GlideManager : Component
 ---@field Instance GlideManager? read-only
@@ -1106,6 +1073,42 @@ function TouchDispatcher:RemoveTouchListener(a1) end
 
 ---@class TouchListener : Component
 TouchListener = {}
+---@param a1 Gesture
+---@return boolean
+function TouchListener:On_TouchStart(a1) end
+---@param a1 Gesture
+---@return boolean
+function TouchListener:On_TouchDown(a1) end
+---@param a1 Gesture
+---@return boolean
+function TouchListener:On_TouchUp(a1) end
+---@param a1 Gesture
+---@return boolean
+function TouchListener:On_SimpleTap(a1) end
+---@param a1 Gesture
+---@return boolean
+function TouchListener:On_LongTapStart(a1) end
+---@param a1 Gesture
+---@return boolean
+function TouchListener:On_LongTapEnd(a1) end
+---@param a1 Gesture
+---@return boolean
+function TouchListener:On_SwipeStart(a1) end
+---@param a1 Gesture
+---@return boolean
+function TouchListener:On_Swipe(a1) end
+---@param a1 Gesture
+---@return boolean
+function TouchListener:On_SwipeEnd(a1) end
+---@param a1 Gesture
+---@return boolean
+function TouchListener:On_Twist(a1) end
+---@param a1 Gesture
+---@return boolean
+function TouchListener:On_Pinch(a1) end
+---@param a1 Gesture
+---@return boolean
+function TouchListener:On_PinchEnd(a1) end
 
 ---@class TweenHandle
 ---@field Duration number read-only
@@ -1197,6 +1200,59 @@ function VeltoEngine.AssetBundleData:CanBeUnload() end
 function VeltoEngine.AssetBundleData:LoadAll() end
 ---@param a1 boolean
 function VeltoEngine.AssetBundleData:Unload(a1) end
+
+---@class VeltoEngine.CameraControl : TouchListener
+---@field Distance number
+---@field IsTwist boolean
+---@field EnableControl boolean
+---@field EnableMove boolean
+---@field EnableZoom boolean
+---@field EnableRotate boolean
+---@field RotateAroundZero boolean
+---@field zoomSpeed number
+---@field minDistance number
+---@field maxDistance number
+---@field minDisLimit number
+---@field maxDisLimit number
+---@field x number
+---@field y number
+---@field minPosX number
+---@field maxPosX number
+---@field minPosZ number
+---@field maxPosZ number
+---@field midMinX number
+---@field midMaxX number
+---@field midMinZ number
+---@field midMaxZ number
+---@field CurrentAngle number
+---@field MinR number
+---@field MaxR number
+---@field LookAtPoint table
+---@field targetPos table
+---@field FocusTime number
+VeltoEngine.CameraControl = {}
+---@param a1 number
+function VeltoEngine.CameraControl:SetOutLineShader(a1) end
+---@param a1 boolean
+function VeltoEngine.CameraControl:SetBlur(a1) end
+function VeltoEngine.CameraControl:ResetRotate() end
+function VeltoEngine.CameraControl:normalized() end
+---@param a1 string
+---@param a2 string
+---@return Animation?
+function VeltoEngine.CameraControl:AddAnimation(a1, a2) end
+---@param a1 string
+---@param a2 string?
+function VeltoEngine.CameraControl:PlayAnimation(a1, a2) end
+function VeltoEngine.CameraControl:StopAnimation() end
+---@param a1 number
+---@return table
+function VeltoEngine.CameraControl:GetCameraAroundPosition(a1) end
+---@param a1 number
+function VeltoEngine.CameraControl:RotateAround(a1) end
+---@param a1 table
+---@param a2 number
+function VeltoEngine.CameraControl:MoveTo(a1, a2) end
 
 ---@class VeltoEngine.ConstTable
 ---@field PackName string
