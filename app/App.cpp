@@ -57,6 +57,7 @@ App::App(RunOptions options, std::shared_ptr<engine::IClock> clock)
 App::~App() {
     // In reverse of start: the dev session, the player, the dialog
     // presenter and the platform hold hooks on the engine.
+    dev_.reset();
     if (devCache_) {
         Initialize::SetLocalContent(std::nullopt);
         LuaHost::SetScriptFolder({});

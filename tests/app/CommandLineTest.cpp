@@ -72,6 +72,28 @@ TEST(CommandLine, AudioOutNamesTheWavFile) {
     EXPECT_EQ(ParseCommandLine(Split("run --package p.zip --data d")).run.audioOut, "");
 }
 
+TEST(CommandLine, GoodDevAndLuaApiLines) {
+    auto cl = ParseCommandLine(Split("dev game --window --seconds 2 --snapshot s.png --input t.txt --fresh --cache c"));
+    ASSERT_TRUE(cl.ok()) << cl.error;
+    EXPECT_EQ(cl.command, CommandLine::Command::Dev);
+    ASSERT_TRUE(cl.run.dev);
+    EXPECT_EQ(cl.run.dev->source, "game");
+    EXPECT_EQ(cl.run.dev->cache, "c");
+    EXPECT_TRUE(cl.run.dev->fresh);
+    EXPECT_TRUE(cl.run.window);
+    EXPECT_EQ(cl.run.seconds, 2.0);
+    EXPECT_EQ(cl.run.snapshot, "s.png");
+    EXPECT_EQ(cl.run.input, "t.txt");
+    cl = ParseCommandLine(Split("dev game"));
+    ASSERT_TRUE(cl.ok()) << cl.error;
+    EXPECT_TRUE(cl.run.dev->cache.empty());
+    EXPECT_FALSE(cl.run.dev->fresh);
+    cl = ParseCommandLine(Split("lua-api docs"));
+    ASSERT_TRUE(cl.ok()) << cl.error;
+    EXPECT_EQ(cl.command, CommandLine::Command::LuaApi);
+    EXPECT_EQ(cl.luaApiDir, "docs");
+}
+
 TEST(CommandLine, GoodServeAndHelpLines) {
     auto cl = ParseCommandLine(Split("serve tree --port 8080"));
     ASSERT_TRUE(cl.ok()) << cl.error;
@@ -116,6 +138,14 @@ TEST(CommandLine, BadLinesSayWhyInOneLine) {
         {"run --package p.zip --data d --download-jobs 0", "bad --download-jobs '0'"},
         {"run --package p.zip --data d --download-jobs 17", "bad --download-jobs '17'"},
         {"run --package p.zip --data d --audio-out=", "--audio-out needs a file name"},
+        {"dev", "dev needs a content folder"},
+        {"dev a b", "unexpected argument 'b'"},
+        {"dev a --frames 1 --seconds 1", "not both"},
+        {"dev a --seconds 0", "bad --seconds '0'"},
+        {"dev a --cache=", "--cache needs a folder"},
+        {"dev a --package p.zip", "package"},
+        {"lua-api", "lua-api needs a folder"},
+        {"lua-api a b", "lua-api needs a folder"},
         {"serve", "serve needs a folder"},
         {"serve a b", "unexpected argument 'b'"},
         {"serve a --port 65536", "bad --port '65536'"},
