@@ -13,7 +13,8 @@
 #      scene, and the mini-game rounds the script plays (and three scripted
 #      taps), each settled by the game server; it exits after DEMO_SECONDS
 #      (default 14), or earlier on request (Ctrl-C, closing the window), and
-#      writes build/demo/snapshot.png of the main scene.
+#      writes build/demo/snapshot.png of the main scene and the sound of the
+#      run, mixed on the engine clock, to build/demo/mix.wav.
 # The servers' logs are build/demo/serve.log and build/demo/gameserver.log.
 # DEMO_YES=1 confirms the dialogs without asking; DEMO_WINDOW=1 opens a window;
 # DEMO_INPUT and DEMO_SNAPSHOT (below) choose the touch script and the snapshot.
@@ -23,9 +24,10 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 VELTO="$BUILD_DIR/velto"
 PACK="$BUILD_DIR/tools/pack/velto-pack"
 GAMESERVER="$BUILD_DIR/velto-gameserver"
-DEMO="$BUILD_DIR/demo"
+DEMO="${DEMO_DIR:-$BUILD_DIR/demo}"
 RUN_SECONDS="${DEMO_SECONDS:-14}"
 CODE_VERSION=1001  # the build's own; a higher one on the server sends users to the store
+MELODY="523.25:0.5,659.25:0.5,783.99:0.5,659.25:0.5,698.46:0.5,587.33:0.5,493.88:0.5,523.25:1.0,0:0.5"
 
 for tool in "$VELTO" "$PACK" "$GAMESERVER"; do
   [ -x "$tool" ] || { echo "demo: $tool is not built" >&2; exit 1; }
@@ -46,8 +48,20 @@ LUA
 mkdir -p "$DEMO/src2/Data/Levels"
 head -c 1500000 /dev/urandom > "$DEMO/src2/Data/Levels/Rounds.bytes"
 sed -i 's/欢迎来到小游戏乐园/欢迎来到小游戏乐园（新版内容）/' "$DEMO/src2/2D/Gui/MainPanel.prefab"
+# The sounds and the intro video are made here, by our own tools: the lobby
+# melody (its first note is C5, 523.25 Hz), the click, and a 2 s video.
+for src in "$DEMO/src1" "$DEMO/src2"; do
+  mkdir -p "$src/Sounds/Music" "$src/Sounds/UI"
+  "$PACK" sound "$src/Sounds/Music/lobby.mp3" --amplitude 0.5 \
+    --notes "$MELODY"
+  "$PACK" sound "$src/Sounds/UI/click.mp3" --notes 1318.5:0.06 --amplitude 0.4
+done
 "$PACK" bundles "$DEMO/src1" "$DEMO/bundles1"
 "$PACK" bundles "$DEMO/src2" "$DEMO/bundles2"
+for b in "$DEMO/bundles1" "$DEMO/bundles2"; do
+  mkdir -p "$b/videos"
+  "$PACK" video "$b/videos/intro.mp4" --frames 30 --fps 15 --size 320x240
+done
 "$PACK" package "$DEMO/bundles1" "$DEMO/app.zip" --resource-version 1 --code-version "$CODE_VERSION"
 
 # A server started in the background prints its URL as its first line.
@@ -87,11 +101,18 @@ TOUCHES
 # moves the 3D table's camera); DEMO_SNAPSHOT=PNG writes the snapshot there.
 INPUT="${DEMO_INPUT:-$DEMO/touches.txt}"
 SNAPSHOT="${DEMO_SNAPSHOT:-$DEMO/snapshot.png}"
+# DEMO_MUSIC=0 starts with the music switched off in the user's settings.
+if [ "${DEMO_MUSIC:-1}" = 0 ]; then
+  mkdir -p "$DEMO/data"
+  printf '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n<root><SystemConfig><MusicOpen type="bool">False</MusicOpen></SystemConfig></root>' \
+    > "$DEMO/data/Config.xml"
+fi
 ARGS=(run --package "$DEMO/app.zip" --data "$DEMO/data" --server "$URL" --seconds "$RUN_SECONDS"
-      --input "$INPUT" --snapshot "$SNAPSHOT")
+      --input "$INPUT" --snapshot "$SNAPSHOT" --audio-out "$DEMO/mix.wav")
 if [ "${DEMO_YES:-}" = 1 ] || [ ! -t 0 ]; then ARGS+=(--yes); fi
 if [ "${DEMO_WINDOW:-}" = 1 ]; then ARGS+=(--window); fi
 "$VELTO" "${ARGS[@]}"
 echo "demo: the game server answered $(grep -c ' /game/login ' "$DEMO/gameserver.log" || true) log-ins" \
   "and $(grep -c ' /game/round ' "$DEMO/gameserver.log" || true) rounds"
+echo "demo: the mix is in $DEMO/mix.wav; its first sound: $("$PACK" pitch "$DEMO/mix.wav")"
 echo "demo: done; snapshot of the main scene in $SNAPSHOT"

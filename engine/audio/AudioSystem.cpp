@@ -37,7 +37,9 @@ std::shared_ptr<SoundBuffer> DecodeSound(std::span<const uint8_t> bytes, std::st
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(std::min<size_t>(bytes.size(), INT32_MAX)));
-    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    // We close the stream ourselves: the decoder leaks it on some failures.
+    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
+    if (rw) SDL_RWclose(rw);
     if (!chunk) {
         if (error) *error = std::string("not a sound we read: ") + Mix_GetError();
         return nullptr;
@@ -122,8 +124,10 @@ std::shared_ptr<const SoundBuffer> AudioSystem::Sound(const AudioClip& clip) {
     const std::string& bytes = clip.bytes();
     auto sound = DecodeSound({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, &why);
     if (!sound) LogError("audio: clip " + clip.name() + ": " + why);
-    std::shared_ptr<const void> owner = clip.shared_from_this();
-    cache_[&clip] = {owner, sound};
+    // Kept only for a clip someone holds by shared pointer: the entry then
+    // goes when the clip does.
+    std::weak_ptr<const Asset> owner = clip.weak_from_this();
+    if (!owner.expired()) cache_[&clip] = {owner, sound};
     return sound;
 }
 

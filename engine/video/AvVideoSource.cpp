@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
@@ -17,6 +18,7 @@ extern "C" {
 #include <thread>
 
 #include "engine/files/FileLocation.h"
+#include "engine/video/IndexedVideo.h"
 #include "engine/video/VideoSource.h"
 
 namespace engine::video {
@@ -364,6 +366,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<VideoSource> MakeAvVideoSource() { return std::make_unique<AvVideoSource>(); }
+std::unique_ptr<VideoSource> MakeAvVideoSource() {
+    QuietLibav();
+    return std::make_unique<AvVideoSource>();
+}
 
 }  // namespace engine::video

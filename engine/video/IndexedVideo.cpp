@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -62,7 +63,18 @@ int64_t ReadFrameIndex(const uint8_t* rgba, int width, int height, int stride) {
     return index;
 }
 
+void QuietLibav() {
+    // Failures come back as results and reach our log; libav's own chatter
+    // (encoder statistics, probe warnings) stays out of it.
+    static const bool once = [] {
+        av_log_set_level(AV_LOG_FATAL);
+        return true;
+    }();
+    (void)once;
+}
+
 bool WriteIndexedVideo(const std::string& path, const IndexedVideoSpec& spec, std::string* error) {
+    QuietLibav();
     if (spec.width < 16 || spec.height < 16 || spec.width % 2 || spec.height % 2 || spec.fps < 1 || spec.frames < 1)
         return Fail(error, "bad video size, rate or length");
     const AVCodec* codec = avcodec_find_encoder_by_name(spec.codec.c_str());

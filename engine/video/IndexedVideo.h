@@ -23,6 +23,9 @@ std::vector<uint8_t> IndexedFramePixels(int width, int height, int64_t index);
 // The index a picture shows; -1 when a cell reads as neither black nor white.
 int64_t ReadFrameIndex(const uint8_t* rgba, int width, int height, int strideBytes);
 
+// Keeps libav's own log lines out of the output (our results say what failed).
+void QuietLibav();
+
 // Encodes the video (container by the file's extension, ".mp4" for one) to
 // a temporary file and renames it into place. False with the reason.
 bool WriteIndexedVideo(const std::string& path, const IndexedVideoSpec& spec, std::string* error = nullptr);

@@ -1,5 +1,7 @@
 // velto-pack: the content pipeline's command line.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -7,7 +9,11 @@
 
 #include <cxxopts.hpp>
 
+#include "engine/audio/Synth.h"
+#include "engine/audio/WavWriter.h"
 #include "engine/files/Files.h"
+#include "engine/video/IndexedVideo.h"
+#include "engine/video/SoundFile.h"
 #include "host/net/LZMAUtility.h"
 #include "host/update/TrustKey.h"
 #include "tools/pack/AppPackage.h"
@@ -52,11 +58,27 @@ const char* kUsage = R"(usage: velto-pack COMMAND ...
       the script container scripts.xab and the dependency bundle dependency.xab
   compress IN OUT | decompress IN OUT
       one file into or out of the LZMA container
+  sound OUT --notes HZ:SECONDS,... [--amplitude A]
+      synthesise a melody of sine notes (0 Hz is a rest) as OUT (.wav, .mp3
+      or .ogg)
+  video OUT [--frames N] [--fps N] [--size WxH] [--codec NAME]
+      encode a generated video (default 60 frames at 30 fps, 320x240, H.264)
+      whose every frame shows its own index in its top half
+  pitch WAV [--from S] [--seconds S]
+      print the strongest frequency of a WAV file's first channel from
+      second S (default: where the sound first starts) for S seconds
+      (default 0.5), or "silent"
 )";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+bool ParseReal(const std::string& s, double& out) {
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && end == s.c_str() + s.size() && std::isfinite(out);
+}
 
 int Fail(const std::string& why) {
     std::cerr << "velto-pack: " << why << "\n";
@@ -74,7 +96,11 @@ public:
             "app-id", "", cxxopts::value<std::string>())("ads-info", "", cxxopts::value<std::string>())(
             "notice", "", cxxopts::value<std::string>())("game-server", "", cxxopts::value<std::string>())(
             "serverlist", "", cxxopts::value<std::string>())("jobs", "", cxxopts::value<std::string>())(
-            "sign-key", "", cxxopts::value<std::string>());
+            "sign-key", "", cxxopts::value<std::string>())(
+            "notes", "", cxxopts::value<std::string>())("amplitude", "", cxxopts::value<std::string>())(
+            "frames", "", cxxopts::value<std::string>())("fps", "", cxxopts::value<std::string>())(
+            "size", "", cxxopts::value<std::string>())("codec", "", cxxopts::value<std::string>())(
+            "from", "", cxxopts::value<std::string>())("seconds", "", cxxopts::value<std::string>());
         options_.parse_positional({"args"});
         result_ = options_.parse(argc, argv);
         if (result_.count("args")) args_ = result_["args"].as<std::vector<std::string>>();
@@ -224,6 +250,79 @@ int Run(const std::string& name, const Command& cmd) {
     if (name == "decompress") {
         const auto& a = cmd.Args(2);
         if (!VeltoEngine::LZMAUtility::DecompressFileToFile(a[0], a[1], &error)) return Fail(error);
+        return 0;
+    }
+    if (name == "sound") {
+        const auto& a = cmd.Args(1);
+        std::vector<engine::audio::Note> notes;
+        std::string list = cmd.Text("notes", true);
+        for (size_t at = 0; at <= list.size();) {
+            size_t end = list.find(',', at);
+            if (end == std::string::npos) end = list.size();
+            const std::string item = list.substr(at, end - at);
+            const size_t colon = item.find(':');
+            double hz = 0, sec = 0;
+            if (colon == std::string::npos || !ParseReal(item.substr(0, colon), hz) ||
+                !ParseReal(item.substr(colon + 1), sec) || hz < 0 || hz > 20000 || sec <= 0 || sec > 600)
+                throw UsageError("--notes wants HZ:SECONDS items, e.g. 523.25:0.5,0:0.25");
+            notes.push_back({hz, sec});
+            at = end + 1;
+        }
+        double amplitude = 0.5;
+        if (cmd.Has("amplitude") && (!ParseReal(cmd.Text("amplitude"), amplitude) || amplitude <= 0 || amplitude > 1))
+            throw UsageError("--amplitude wants a number above 0, at most 1");
+        if (!engine::video::WriteSoundFile(a[0], engine::audio::Melody(notes, amplitude), &error)) return Fail(error);
+        return 0;
+    }
+    if (name == "video") {
+        const auto& a = cmd.Args(1);
+        engine::video::IndexedVideoSpec spec;
+        if (cmd.Has("frames")) spec.frames = int(cmd.Number("frames", false));
+        if (cmd.Has("fps")) spec.fps = int(cmd.Number("fps", false));
+        if (cmd.Has("codec")) spec.codec = cmd.Text("codec");
+        if (cmd.Has("size")) {
+            const std::string size = cmd.Text("size");
+            const size_t x = size.find('x');
+            auto w = x == std::string::npos ? std::nullopt : ParseUInt32(size.substr(0, x));
+            auto h = x == std::string::npos ? std::nullopt : ParseUInt32(size.substr(x + 1));
+            if (!w || !h || *w > 8192 || *h > 8192) throw UsageError("--size wants WIDTHxHEIGHT, e.g. 1280x720");
+            spec.width = int(*w);
+            spec.height = int(*h);
+        }
+        if (spec.frames < 1 || spec.frames > 1000000 || spec.fps < 1 || spec.fps > 240)
+            throw UsageError("--frames wants 1 to 1000000, --fps 1 to 240");
+        if (!engine::video::WriteIndexedVideo(a[0], spec, &error)) return Fail(error);
+        return 0;
+    }
+    if (name == "pitch") {
+        const auto& a = cmd.Args(1);
+        std::vector<int16_t> samples;
+        int rate = 0, channels = 0;
+        if (!engine::audio::ReadWav(a[0], samples, rate, channels, &error)) return Fail(error);
+        if (channels < 1 || rate < 1) return Fail(a[0] + ": no channels");
+        double from = -1, seconds = 0.5;
+        if (cmd.Has("from") && (!ParseReal(cmd.Text("from"), from) || from < 0)) throw UsageError("--from wants seconds");
+        if (cmd.Has("seconds") && (!ParseReal(cmd.Text("seconds"), seconds) || seconds <= 0))
+            throw UsageError("--seconds wants seconds above 0");
+        const size_t frames = samples.size() / size_t(channels);
+        size_t first = 0;
+        if (from < 0) {
+            // Where the sound starts: the first sample above 1 % of full scale.
+            while (first < frames && std::abs(int(samples[first * size_t(channels)])) < 328) ++first;
+        } else {
+            first = std::min(frames, size_t(from * rate));
+        }
+        const size_t last = std::min(frames, first + size_t(seconds * rate));
+        int peak = 0;
+        for (size_t i = first; i < last; ++i) peak = std::max(peak, std::abs(int(samples[i * size_t(channels)])));
+        if (peak < 328) {
+            std::cout << "silent\n";
+            return 0;
+        }
+        std::vector<int16_t> window(samples.begin() + std::ptrdiff_t(first * size_t(channels)),
+                                    samples.begin() + std::ptrdiff_t(last * size_t(channels)));
+        std::cout << engine::audio::DominantFrequency(window, rate, channels) << " Hz from "
+                  << double(first) / rate << " s\n";
         return 0;
     }
     throw UsageError("unknown command " + name);

@@ -1,6 +1,7 @@
 -- The demo's flow on the host's globals: the main panel with its three
 -- games, a scripted session of rounds settled by the game server (or, when
 -- it cannot be reached, on the device), and the events the host sends.
+local Media = require("GameLogic.Media")
 local MiniGames = require("GameLogic.MiniGames")
 local Net = require("GameLogic.Net")
 local Table = require("GameLogic.Table")
@@ -115,10 +116,11 @@ function Game.EnterMain()
   Game.ui.EnabledUpdatePerSecond = true
   for kind, game in pairs(MiniGames.Kinds) do
     local button = Game.ui:GetMainComponent(game.card .. "/Play")
-    button:AddClick(function() Game.Play(kind, "tap") end)
+    button:AddClick(function() Media.Click(); Game.Play(kind, "tap") end)
   end
   showStatus()
   say("main panel shown")
+  Media.EnterMain()
 
   -- The scripted session: one round of each game, a second apart, through
   -- the scene bridge's delayed calls and a frame task.
@@ -135,6 +137,7 @@ function Game.EnterMain()
 end
 
 function Game.OnPanelEvent(bridge, event, ...)
+  if Media.OnPanelEvent(bridge, event) then return end
   if event == "UpdatePerSecond" then
     Game.seconds = Game.seconds + 1
     showStatus()
