@@ -9,7 +9,6 @@ namespace VeltoEngine {
 namespace {
 
 constexpr std::string_view kMagic = "velto-signature 1";
-constexpr std::string_view kSignatureField = "ed25519 ";
 
 bool Fail(std::string* error, std::string why) {
     if (error) *error = std::move(why);
