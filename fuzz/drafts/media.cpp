@@ -1,3 +1,5 @@
+// A draft target, not yet listed in fuzz/Targets.cmake nor seeded: fuzz/run.sh
+// runs every file of fuzz/targets/, so it waits here until it is.
 // Sounds and videos from outside bytes: the mixer's decoder (MP3, OGG, WAV)
 // and the video source (container, decoder, scaler) on a small mutated
 // file. A bad input gives a failure or no sound, never a crash; whatever
