@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
 
@@ -100,6 +101,17 @@ void Canvas::UpdateRootRect() {
     rt->ForceUpdateRectTransforms();
 }
 
+namespace {
+// Every enabled graphic of an active tree, masked, faded out or not.
+void RebuildDirtyGraphics(GameObject* o) {
+    if (!o->activeSelf() || o->IsDestroyed()) return;
+    for (auto* g : o->GetComponents<Graphic>())
+        if (g->enabled() && g->NeedsRebuild()) g->Rebuild();
+    auto kids = o->children();  // a rebuild hook may add children
+    for (auto* ch : kids) RebuildDirtyGraphics(ch);
+}
+}  // namespace
+
 void Canvas::UpdateCanvas() {
     if (!isRootCanvas() || !isActiveAndEnabled()) return;
     UpdateRootRect();
@@ -107,6 +119,7 @@ void Canvas::UpdateCanvas() {
         LayoutRebuilder::RebuildTree(rt);
         rt->ForceUpdateRectTransforms();
     }
+    RebuildDirtyGraphics(gameObject());
 }
 
 void Canvas::LateUpdate() { UpdateCanvas(); }

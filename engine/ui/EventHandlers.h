@@ -3,6 +3,8 @@
 // Pointer events reach the topmost object under the pointer (bubbling up to
 // the first ancestor that handles the kind); enter and exit reach every
 // object between the old and the new one under the pointer.
+#include <typeinfo>
+
 namespace engine {
 
 class BaseEventData;
@@ -22,6 +24,16 @@ class IScrollHandler { public: virtual ~IScrollHandler() = default; virtual void
 class ISelectHandler { public: virtual ~ISelectHandler() = default; virtual void OnSelect(BaseEventData&) = 0; };
 class IDeselectHandler { public: virtual ~IDeselectHandler() = default; virtual void OnDeselect(BaseEventData&) = 0; };
 class IUpdateSelectedHandler { public: virtual ~IUpdateSelectedHandler() = default; virtual void OnUpdateSelected(BaseEventData&) = 0; };
+// A component that implements a handler interface but may decline its
+// events for now: the event then goes on to the next object up, as if the
+// component had no such handler (a click listener with no drag handlers
+// leaves drags to the list it sits in).
+class IEventHandlerFilter {
+public:
+    virtual ~IEventHandlerFilter() = default;
+    virtual bool HandlesEvent(const std::type_info& handlerInterface) const = 0;
+};
+
 class ISubmitHandler { public: virtual ~ISubmitHandler() = default; virtual void OnSubmit(BaseEventData&) = 0; };
 
 }  // namespace engine

@@ -2,24 +2,38 @@
 // Sending an event to the handlers of an object: every active, enabled
 // component on it that implements the handler interface, in component
 // order. Handlers may destroy or deactivate things while being called.
+#include <exception>
 #include <memory>
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/EventHandlers.h"
 
 namespace engine {
 
 class ExecuteEvents {
 public:
+    template <class H>
+    static bool Accepts(const Component* c) {
+        auto* f = dynamic_cast<const IEventHandlerFilter*>(c);
+        return !f || f->HandlesEvent(typeid(H));
+    }
+
     template <class H, class D>
     static bool Execute(GameObject* go, D& data, void (H::*fn)(D&)) {
         if (!go || go->IsDestroyed()) return false;
         std::vector<std::shared_ptr<Component>> comps = go->components();
         bool any = false;
         for (auto& c : comps) {
-            if (!c->isActiveAndEnabled()) continue;
+            if (!c->isActiveAndEnabled() || !Accepts<H>(c.get())) continue;
             if (auto* h = dynamic_cast<H*>(c.get())) {
-                (h->*fn)(data);
+                // A throwing handler must not end the frame.
+                try {
+                    (h->*fn)(data);
+                } catch (const std::exception& e) {
+                    LogError("event handler on " + go->Path() + " failed: " + e.what());
+                }
                 any = true;
             }
         }
@@ -30,7 +44,7 @@ public:
     static bool CanHandle(const GameObject* go) {
         if (!go || go->IsDestroyed()) return false;
         for (auto& c : go->components())
-            if (c->isActiveAndEnabled() && dynamic_cast<H*>(c.get())) return true;
+            if (c->isActiveAndEnabled() && dynamic_cast<H*>(c.get()) && Accepts<H>(c.get())) return true;
         return false;
     }
 

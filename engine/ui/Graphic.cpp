@@ -50,6 +50,25 @@ void Graphic::BuildSubMeshes(std::vector<UISubMesh>& out) {
     out.push_back({mainTexture(), vh.vertices(), vh.indices()});
 }
 
+void Graphic::Rebuild() {
+    lastMesh_.clear();
+    BuildSubMeshes(lastMesh_);
+    verticesDirty_ = false;
+    built_ = true;
+    if (auto* rt = rectTransform()) {
+        builtSize_ = rt->rect().size();
+        builtPivot_ = rt->pivot();
+    }
+    OnRebuilt();
+    onRebuilt.Invoke();
+}
+
+bool Graphic::NeedsRebuild() const {
+    if (!built_ || verticesDirty_) return true;
+    auto* rt = rectTransform();
+    return rt && (rt->rect().size() != builtSize_ || rt->pivot() != builtPivot_);
+}
+
 bool Graphic::Raycast(glm::vec2 sp, const Camera* cam) {
     if (!isActiveAndEnabled()) return false;
     bool ignoreParentGroups = false;

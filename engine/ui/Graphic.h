@@ -12,6 +12,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/UIBehaviour.h"
+#include "engine/ui/UIEvent.h"
 
 namespace engine {
 
@@ -76,6 +77,17 @@ public:
     // The meshes to draw, each with its texture.
     virtual void BuildSubMeshes(std::vector<UISubMesh>& out);
 
+    // Builds the graphic's meshes afresh, keeps them as its last mesh and
+    // runs the post-rebuild hooks. The canvas update rebuilds every dirty
+    // graphic of its tree each frame, drawn or not, so hit tests against
+    // the last mesh hold without a drawn frame; drawing rebuilds too.
+    void Rebuild();
+    const std::vector<UISubMesh>& lastMesh() const { return lastMesh_; }
+    // Whether the graphic changed (or its rectangle did) since the last rebuild.
+    bool NeedsRebuild() const;
+    // Run after every rebuild, with the fresh mesh in lastMesh().
+    UIEvent<> onRebuilt;
+
     virtual void SetVerticesDirty() { verticesDirty_ = true; }
     virtual void SetLayoutDirty() {}
     virtual void SetMaterialDirty() {}
@@ -98,6 +110,10 @@ public:
     void SetDepth(int d) { depth_ = d; }
 
 protected:
+    // After every rebuild, before onRebuilt: subclasses that read their
+    // fresh mesh (hit areas, line bounds) override it.
+    virtual void OnRebuilt() {}
+
     Color color_ = Color::White();
     bool verticesDirty_ = true;
 
@@ -109,6 +125,9 @@ private:
     };
     Fade fade_;
     int depth_ = -1;
+    std::vector<UISubMesh> lastMesh_;
+    bool built_ = false;
+    glm::vec2 builtSize_{0.0f}, builtPivot_{0.0f};
 };
 
 // A graphic that rect masks above it clip.

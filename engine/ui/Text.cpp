@@ -106,6 +106,14 @@ void Text::BuildSubMeshes(std::vector<UISubMesh>& out) {
     }
 }
 
+void Text::GetTextMeshVertices(std::vector<glm::vec3>& out) {
+    out.clear();
+    const TextLayout& l = layout();
+    out.reserve(l.charQuads.size() * 4);
+    for (const auto& q : l.charQuads)
+        for (const auto& v : q) out.emplace_back(v.x, v.y, 0.0f);
+}
+
 glm::vec2 Text::PreferredSize() const {
     TextSettings s = settings();
     if (!hasPref_ || !(s == prefSettings_) || text_ != prefText_) {

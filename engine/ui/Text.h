@@ -42,6 +42,11 @@ public:
     TextSettings settings() const;
 
     void BuildSubMeshes(std::vector<UISubMesh>& out) override;
+    // The text mesh as widgets that locate characters read it: four
+    // vertices per code point of the string, tags and spaces included
+    // (flat quads), top-left, top-right, bottom-right, bottom-left, in the
+    // rectangle's local space.
+    void GetTextMeshVertices(std::vector<glm::vec3>& out);
 
     float minWidth() const override { return 0; }
     float preferredWidth() const override;

@@ -3,6 +3,7 @@
 // remove listeners (themselves included) while it is being raised; those
 // changes take effect from the next raise.
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,11 +14,25 @@ class UIEvent {
 public:
     using Listener = std::function<void(Args...)>;
 
-    // Returns an id for RemoveListener.
-    int AddListener(Listener fn) {
+    // Returns an id for RemoveListener. `origin` keeps what the listener
+    // was made from (a script function), for removal by the same value.
+    int AddListener(Listener fn, std::shared_ptr<const void> origin = {}) {
         const int id = nextId_++;
-        listeners_.push_back({id, std::move(fn)});
+        listeners_.push_back({id, std::move(fn), std::move(origin)});
         return id;
+    }
+    // Removes every listener whose origin satisfies pred; answers how many.
+    template <class P>
+    int RemoveListenersIf(P pred) {
+        int n = 0;
+        for (auto it = listeners_.begin(); it != listeners_.end();)
+            if (pred(it->origin)) {
+                it = listeners_.erase(it);
+                ++n;
+            } else {
+                ++it;
+            }
+        return n;
     }
     bool RemoveListener(int id) {
         for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
@@ -37,7 +52,7 @@ public:
     }
 
 private:
-    struct Entry { int id; Listener fn; };
+    struct Entry { int id; Listener fn; std::shared_ptr<const void> origin; };
     std::vector<Entry> listeners_;
     int nextId_ = 1;
 };

@@ -121,16 +121,15 @@ std::vector<UIBatch> UIRenderer::CollectBatches(const World& world) {
 }
 
 void UIRenderer::BuildDrawCalls(const UIBatch& batch, const Camera* camera, std::vector<DrawCall>& out) {
-    std::vector<UISubMesh> meshes;
     for (const auto& item : batch.items) {
         if (!item.visible || !item.graphic) continue;
         if (item.clipped && (item.clip.width <= 0 || item.clip.height <= 0)) continue;
-        meshes.clear();
-        item.graphic->BuildSubMeshes(meshes);
+        item.graphic->Rebuild();
+        const std::vector<UISubMesh>& meshes = item.graphic->lastMesh();
         const Color tint = item.graphic->canvasRendererColor() * Color(1, 1, 1, item.alpha);
         if (tint.a <= 0) continue;
         const glm::mat4 m = item.graphic->transform()->localToWorldMatrix();
-        for (auto& mesh : meshes) {
+        for (const auto& mesh : meshes) {
             DrawCall call;
             call.texture = mesh.texture;
             call.clipped = item.clipped;

@@ -14,6 +14,9 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIBehaviour.h"
+#include "engine/ui/EventData.h"
+#include "engine/ui/RectTransform.h"
+#include "host/script/LuaGlue.h"
 #include "host/script/LuaRegistry.h"
 #include "host/script/lua/Lua.h"
 
@@ -62,6 +65,68 @@ void RegisterEngineLua(lua_State* L) {
             if (!info || info->isTransform) throw lua::Error("no component type \"" + type + "\"");
             return info->add(self);
         });
+
+    // Placement of an object: its game object, parent, children by index or
+    // path, positions, rotation and scale; a rectangle transform adds the
+    // anchored placement.
+    using engine::Transform;
+    lua::Class<Transform, engine::Component>(L, "Transform")
+        .Property("parent", &Transform::parent)
+        .Property("childCount", &Transform::childCount)
+        .Method("GetChild", &Transform::GetChild)
+        .Method("Find", [](Transform& t, const std::string& path) { return t.Find(path); })
+        .Method("SetParent",
+                [](Transform& t, Transform* parent, std::optional<bool> stays) { t.SetParent(parent, stays.value_or(true)); })
+        .Property("position", &Transform::position, [](Transform& t, glm::vec3 p) { t.SetPosition(p); })
+        .Property("localPosition", [](Transform& t) { return t.localPosition; },
+                  [](Transform& t, glm::vec3 p) { t.localPosition = p; })
+        .Property("localScale", [](Transform& t) { return t.localScale; }, [](Transform& t, glm::vec3 s) { t.localScale = s; })
+        .Property("rotation", &Transform::rotation, [](Transform& t, glm::quat q) { t.SetRotation(q); })
+        .Property("localRotation", [](Transform& t) { return t.localRotation; },
+                  [](Transform& t, glm::quat q) { t.localRotation = q; })
+        .Property("eulerAngles", &Transform::eulerAngles, [](Transform& t, glm::vec3 e) { t.SetEulerAngles(e); })
+        .Property("localEulerAngles", &Transform::localEulerAngles,
+                  [](Transform& t, glm::vec3 e) { t.SetLocalEulerAngles(e); })
+        .Property("lossyScale", &Transform::lossyScale)
+        .Method("TransformPoint", [](Transform& t, glm::vec3 p) { return t.TransformPoint(p); })
+        .Method("InverseTransformPoint", [](Transform& t, glm::vec3 p) { return t.InverseTransformPoint(p); })
+        .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
+        .Method("SetSiblingIndex", &Transform::SetSiblingIndex)
+        .Method("SetAsLastSibling", &Transform::SetAsLastSibling)
+        .Method("SetAsFirstSibling", &Transform::SetAsFirstSibling);
+    using engine::RectTransform;
+    lua::Class<RectTransform, Transform>(L, "RectTransform")
+        .Property("anchoredPosition", &RectTransform::anchoredPosition,
+                  [](RectTransform& r, glm::vec2 v) { r.SetAnchoredPosition(v); })
+        .Property("anchoredPosition3D", &RectTransform::anchoredPosition3D,
+                  [](RectTransform& r, glm::vec3 v) { r.SetAnchoredPosition3D(v); })
+        .Property("sizeDelta", &RectTransform::sizeDelta, [](RectTransform& r, glm::vec2 v) { r.SetSizeDelta(v); })
+        .Property("pivot", &RectTransform::pivot, [](RectTransform& r, glm::vec2 v) { r.SetPivot(v); })
+        .Property("anchorMin", &RectTransform::anchorMin, [](RectTransform& r, glm::vec2 v) { r.SetAnchorMin(v); })
+        .Property("anchorMax", &RectTransform::anchorMax, [](RectTransform& r, glm::vec2 v) { r.SetAnchorMax(v); })
+        .Property("offsetMin", &RectTransform::offsetMin, [](RectTransform& r, glm::vec2 v) { r.SetOffsetMin(v); })
+        .Property("offsetMax", &RectTransform::offsetMax, [](RectTransform& r, glm::vec2 v) { r.SetOffsetMax(v); })
+        .Property("rect", &RectTransform::rect);
+    lua::Class<engine::GameObject>(L, "GameObject")
+        .Property("transform", [](engine::GameObject& o) { return o.transform(); });
+
+    // What pointer handlers receive (a copy the script may keep).
+    using engine::PointerEventData;
+    lua::Class<PointerEventData>(L, "PointerEventData")
+        .Field("position", &PointerEventData::position)
+        .Field("delta", &PointerEventData::delta)
+        .Field("pressPosition", &PointerEventData::pressPosition)
+        .Field("pointerId", &PointerEventData::pointerId)
+        .Field("clickCount", &PointerEventData::clickCount)
+        .Field("dragging", &PointerEventData::dragging)
+        .Property("pointerEnter", [](PointerEventData& d) { return d.pointerEnter.get(); })
+        .Property("pointerPress", [](PointerEventData& d) { return d.pointerPress.get(); })
+        .Property("pointerDrag", [](PointerEventData& d) { return d.pointerDrag.get(); });
+    lua::glue::RegisterEvent<>(L, "UIEvent");
+    lua::glue::RegisterEvent<float>(L, "UIEventFloat");
+    lua::glue::RegisterEvent<bool>(L, "UIEventBool");
+    lua::glue::RegisterEvent<int>(L, "UIEventInt");
+    lua::glue::RegisterEvent<std::string>(L, "UIEventString");
 
     // Colours as four numbers from 0 to 1 (alpha may be left out).
     lua::Class<engine::Graphic, engine::Component>(L, "Graphic")

@@ -14,6 +14,9 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Task.h"
+#include "engine/ui/Delegate.h"
+#include "engine/ui/EventData.h"
+#include "engine/ui/UIEvent.h"
 #include "host/base/Singleton.h"
 #include "host/net/StringParser.h"
 #include "host/script/lua/Lua.h"
@@ -50,6 +53,37 @@ struct lua::TableFields<VeltoEngine::Rect> {
     using R = VeltoEngine::Rect;
     static constexpr auto fields = std::make_tuple(TableField{"x", &R::x}, TableField{"y", &R::y},
                                                    TableField{"width", &R::width}, TableField{"height", &R::height});
+};
+
+namespace lua::glue {
+// What a callback hands to Lua: values as they are, and event data as a
+// copy Lua may keep (the event system reuses its record).
+template <class T>
+decltype(auto) ToLuaArg(T&& v) {
+    return std::forward<T>(v);
+}
+inline std::shared_ptr<engine::PointerEventData> ToLuaArg(engine::PointerEventData& d) {
+    return std::make_shared<engine::PointerEventData>(d);
+}
+}  // namespace lua::glue
+
+// A replaceable callback (handler fields): a Lua function or nil; reads
+// back as the function assigned (nil when set from the host).
+template <class... A>
+struct lua::Stack<engine::Delegate<A...>> {
+    using D = engine::Delegate<A...>;
+    static int Push(lua_State* L, const D& d) {
+        if (auto* fn = static_cast<const lua::Function*>(d.origin().get())) return fn->PushTo(L);
+        lua_pushnil(L);
+        return 1;
+    }
+    static D Get(lua_State* L, int idx) {
+        lua::Function fn = Stack<lua::Function>::Get(L, idx);
+        if (fn.IsNil()) return D();
+        auto origin = std::make_shared<lua::Function>(fn);
+        return D([fn](A... args) { fn(lua::glue::ToLuaArg(args)...); }, origin);
+    }
+    static bool Is(lua_State* L, int idx) { return Stack<lua::Function>::Is(L, idx); }
 };
 
 // A typed setting value (the settings store, calls by name into Lua). From
@@ -114,6 +148,41 @@ private:
 };
 
 namespace lua::glue {
+
+
+// Whether two references hold the very same Lua value.
+bool SameValue(lua_State* L, const lua::Value& a, int idx);
+
+// An event member of a live component as Lua holds it: shared with the
+// component, so a script's handle never outlives its memory.
+template <class C, class E>
+std::shared_ptr<E> EventOf(C& owner, E& member) {
+    return std::shared_ptr<E>(owner.shared_from_this(), &member);
+}
+
+// An engine event as Lua sees it: AddListener(fn), RemoveListener(fn) (by
+// the same function), RemoveAllListeners(), Invoke(...).
+template <class... A>
+void RegisterEvent(lua_State* L, const char* name) {
+    using E = engine::UIEvent<A...>;
+    lua::Class<E>(L, name)
+        .Method("AddListener",
+                [](E& e, lua::Function fn) {
+                    if (fn.IsNil()) return 0;
+                    auto origin = std::make_shared<lua::Function>(fn);
+                    return e.AddListener([fn](A... args) { fn(ToLuaArg(args)...); }, origin);
+                })
+        .Method("RemoveListener",
+                [](E& e, lua::StackArgs fn) {
+                    if (fn.count < 1) return 0;
+                    return e.RemoveListenersIf([&](const std::shared_ptr<const void>& origin) {
+                        return origin && SameValue(fn.L, *static_cast<const lua::Function*>(origin.get()), fn.first);
+                    });
+                })
+        .Method("RemoveAllListeners", &E::RemoveAllListeners)
+        .Property("listenerCount", &E::listenerCount)
+        .Method("Invoke", [](E& e, A... args) { e.Invoke(args...); });
+}
 
 // A static function shown to Lua as a method of the instance
 // (obj:Name(...)), for operations the scripts reach through a manager.

@@ -10,6 +10,14 @@
 #include "host/script/LuaOperations.h"
 #include "host/script/proto/ProtoCodec_lua.h"
 
+bool lua::glue::SameValue(lua_State* L, const lua::Value& a, int idx) {
+    idx = lua::detail::AbsIndex(L, idx);
+    a.PushTo(L);
+    const bool same = lua_rawequal(L, -1, idx) != 0;
+    lua_pop(L, 1);
+    return same;
+}
+
 void lua::glue::RegisterEngineTypes(lua_State* L) {
     if (!lua::detail::FindClass(L, typeid(engine::Component))) lua::Class<engine::Component>(L, "Component");
     if (!lua::detail::FindClass(L, typeid(engine::GameObject)))

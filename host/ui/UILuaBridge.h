@@ -1,17 +1,37 @@
 #pragma once
 // The bridge on a panel's root object: the panel's life signals reach Lua
 // through "UILuaBridgeInvoke"(bridge, event, values...), and Lua finds the
-// panel's controls by path. (Sprites, position conversions and animations
-// on the panel come with the rest of the UI bridge.)
+// panel's controls by path, swaps button sprites, converts positions
+// between world, screen and panel space, places edge indicators and
+// listens to sliders.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/ui/Delegate.h"
 #include "host/script/LuaBridge.h"
+
+namespace engine {
+class Button;
+class Camera;
+class Canvas;
+class RectTransform;
+class Slider;
+class Transform;
+}  // namespace engine
+
+using onChangleValue = engine::Delegate<float>;
 
 class UILuaBridge : public LuaBridge {
 public:
+    // The slider listener SliderValueChange calls; none by default.
+    onChangleValue changleLister;
+
     // The control kinds GetMainComponent recognises, in priority order; a
     // component matches only its own kind, never a kind it derives from.
     static const std::vector<std::string>& _ctrlNames();
@@ -30,7 +50,46 @@ public:
     void close() { Invoke("close"); }
     void OnAnimationEvent(const std::string& name) { Invoke("OnAnimationEvent", name); }
 
+    // The button's pressed and disabled sprites from paths (none or empty:
+    // none); the highlighted sprite always ends as none.
+    void SetBtnSpriteState(engine::Button* btn, const std::string& hightIcon, const std::string& pressIcon,
+                           const std::string& disabledIcon);
+
+    // A scene object's position in a rectangle (none: the bridge's own).
+    glm::vec2 GetLocalPositionInRectangle(engine::GameObject* subObj, engine::Transform* parentTran);
+    // A screen point into a rectangle: a world point on its plane through
+    // the canvas camera, or for an overlay canvas its local point (z 0).
+    glm::vec3 GetLocalPositionInRectangle(engine::Transform* parentTran, glm::vec3 screenPoint);
+    // A screen point into a rectangle's local space, through the canvas
+    // camera whatever the render mode.
+    glm::vec2 GetLocalPositionInRectangle(glm::vec3 screenPoint, engine::Transform* parentTran);
+    // The world point in front of the main camera under a UI element.
+    glm::vec3 GetWorldPosition(engine::Transform* trans);
+    // A world point projected into the bridge's rectangle; zero without a camera.
+    glm::vec3 GetLocalPositionInRectangleByWorldPosition(glm::vec3 position);
+    // Where an indicator for an off-panel target sits on a frame of `size`
+    // centred on the panel: (x, y, rotation in degrees); zero inside.
+    glm::vec3 GetCrossInfoByWorldPosition(glm::vec2 size, float topOffset, glm::vec3 position);
+    // The edge placement for a point already in panel space.
+    static glm::vec3 CrossInfo(glm::vec2 size, float topOffset, glm::vec2 point);
+
+    // Adds a value-changed listener to the slider; removed with the bridge.
+    void OnValueChangle(engine::Slider* sider, onChangleValue lister);
+    // The target of a slider event wired in the panel's template.
+    void SliderValueChange(float t);
+
     void LuaUpdate() override { Invoke("Update"); }
     void LuaFixedUpdate() override { Invoke("FixedUpdate"); }
     void LuaUpdatePerSecond() override { Invoke("UpdatePerSecond"); }
+    void OnDestroy() override;
+
+private:
+    // The canvas the conversions go through: the one on the panel, else
+    // the nearest above it; none when there is none.
+    engine::Canvas* PanelCanvas() const;
+    static engine::Camera* CameraOf(const engine::Canvas* c);
+    static bool IsOverlay(const engine::Canvas* c);
+    engine::RectTransform* TargetRect(engine::Transform* t) const;
+
+    std::vector<std::pair<engine::Ref<engine::Slider>, int>> _sliderListeners;
 };

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutElement.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Slider.h"
 #include "host/script/LuaHostFixture.h"
 
 namespace {
@@ -78,6 +84,116 @@ TEST_F(UILuaBridgeTest, DelayedCallsFromLuaPairWithTheirOwner) {
     EXPECT_EQ(bridge->DelayCallCount(), 1u);
     Step(0.05, 6);
     EXPECT_EQ(Eval<int>("calls"), 10);
+}
+
+TEST_F(UILuaBridgeTest, ButtonSpritesDropTheHighlightAndSkipEmptyPaths) {
+    auto* btn = Child("Btn")->AddComponent<engine::Button>();
+    btn->spriteState.highlightedSprite = std::make_shared<engine::Sprite>();
+    btn->spriteState.pressedSprite = std::make_shared<engine::Sprite>();
+    bridge->SetBtnSpriteState(btn, "a/high", "", "");
+    EXPECT_EQ(btn->spriteState.highlightedSprite, nullptr);
+    EXPECT_EQ(btn->spriteState.pressedSprite, nullptr);
+    EXPECT_EQ(btn->spriteState.disabledSprite, nullptr);
+    bridge->SetBtnSpriteState(nullptr, "", "", "");  // no button: nothing
+    Lua("panelBridge:SetBtnSpriteState(panelBridge:GetMainComponent('Btn'), 'x', nil, '')");
+}
+
+TEST_F(UILuaBridgeTest, CrossInfoPlacesTheIndicatorOnTheFrameBorder) {
+    struct Case { const char* what; glm::vec2 p; float top; glm::vec3 expected; };
+    const float w = 100, h = 50;  // a 200 x 100 frame
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"inside", {10, 10}, 0, {0, 0, 0}},
+        {"on the side border", {w, 0}, 0, {0, 0, 0}},
+        {"above the lowered top, inside the full height", {0, 45}, 10, {0, 0, 0}},
+        {"straight right", {300, 0}, 0, {w, 0, -180}},
+        {"straight up", {0, 200}, 0, {0, h, -90}},
+        {"upper right, through the side", {200, 60}, 0, {w, 30, -90 - 73.300755f}},
+        {"upper left, through the top", {-60, 200}, 10, {-12, 40, 16.699244f - 90}},
+        {"lower left, through the side", {-200, -60}, 0, {-w, -30, 90 - 73.300755f}},
+        {"lower right, through the bottom", {60, -200}, 0, {15, -h, 16.699244f - 270}},
+        {"not a number", {nan, 10}, 0, {0, 0, -90}},
+        // The top may not drop to the centre or below: the top edge stays above it.
+        {"large top offset", {0, 200}, 1000, {0, 0.05f, -90}},
+    };
+    for (const auto& c : cases) {
+        const glm::vec3 r = UILuaBridge::CrossInfo({2 * w, 2 * h}, c.top, c.p);
+        EXPECT_NEAR(r.x, c.expected.x, 1e-2f) << c.what;
+        EXPECT_NEAR(r.y, c.expected.y, 1e-2f) << c.what;
+        EXPECT_NEAR(r.z, c.expected.z, 1e-2f) << c.what;
+        EXPECT_FALSE(std::isnan(r.x) || std::isnan(r.y) || std::isnan(r.z)) << c.what;
+    }
+}
+
+TEST_F(UILuaBridgeTest, PositionConversionsOnOverlayAndCameraCanvases) {
+    engine::Input::SetScreenSize(800, 600);
+    auto* canvas = panel->AddComponent<engine::Canvas>();
+    canvas->UpdateCanvas();
+    auto* target = Child("Target");
+    auto* rt = dynamic_cast<engine::RectTransform*>(target->transform());
+    rt->SetSizeDelta({100, 100});
+    rt->SetAnchoredPosition({50, 20});
+    canvas->UpdateCanvas();
+    // Overlay: screen pixels straight into the rectangle's local space.
+    glm::vec3 p = bridge->GetLocalPositionInRectangle(rt, glm::vec3(460, 330, 0));
+    EXPECT_NEAR(p.x, 10, 1e-3f);
+    EXPECT_NEAR(p.y, 10, 1e-3f);
+    glm::vec2 q = bridge->GetLocalPositionInRectangle(glm::vec3(400, 300, 0), static_cast<engine::Transform*>(nullptr));
+    EXPECT_NEAR(q.x, 0, 1e-3f);
+    EXPECT_NEAR(q.y, 0, 1e-3f);
+    EXPECT_EQ(bridge->GetLocalPositionInRectangle(static_cast<engine::GameObject*>(nullptr), rt), glm::vec2(0.0f));
+    glm::vec2 sub = bridge->GetLocalPositionInRectangle(target, static_cast<engine::Transform*>(nullptr));
+    EXPECT_NEAR(sub.x, 50, 1e-3f);
+    EXPECT_NEAR(sub.y, 20, 1e-3f);
+    // No camera at all: world points give zero.
+    EXPECT_EQ(bridge->GetLocalPositionInRectangleByWorldPosition({1, 2, 3}), glm::vec3(0.0f));
+
+    // A camera canvas: a world point on the rectangle's plane.
+    auto* camGo = world.CreateObject("MainCamera");
+    camGo->tag = "MainCamera";
+    auto* cam = camGo->AddComponent<engine::Camera>();
+    cam->orthographic = true;
+    cam->orthographicSize = 3;
+    camGo->transform()->localPosition = {0, 0, -10};
+    canvas->renderMode = engine::RenderMode::ScreenSpaceCamera;
+    canvas->worldCamera = cam->RefAs<engine::Camera>();
+    canvas->planeDistance = 10;
+    canvas->UpdateCanvas();
+    const glm::vec3 w = bridge->GetLocalPositionInRectangle(static_cast<engine::Transform*>(nullptr), glm::vec3(400, 300, 0));
+    EXPECT_NEAR(w.x, 0, 1e-3f);
+    EXPECT_NEAR(w.y, 0, 1e-3f);
+    EXPECT_NEAR(w.z, 0, 1e-3f);
+    q = bridge->GetLocalPositionInRectangle(glm::vec3(500, 300, 0), static_cast<engine::Transform*>(nullptr));
+    EXPECT_NEAR(q.x, 100, 1e-2f);
+    // On a camera canvas a world point comes back as the point on the
+    // panel's plane the main camera sees it at.
+    glm::vec3 l = bridge->GetLocalPositionInRectangleByWorldPosition({0, 0, 0});
+    EXPECT_NEAR(l.x, 0, 1e-2f);
+    EXPECT_NEAR(l.y, 0, 1e-2f);
+    l = bridge->GetLocalPositionInRectangleByWorldPosition({1, 0, 5});
+    EXPECT_NEAR(l.x, 1, 1e-2f);
+    // The world point under a UI element, at the element's depth.
+    const glm::vec3 under = bridge->GetWorldPosition(rt);
+    EXPECT_NEAR(under.x, rt->position().x, 1e-3f);
+    EXPECT_NEAR(under.y, rt->position().y, 1e-3f);
+    // From Lua, the overloads by argument kinds.
+    state().SetGlobal("target", rt);
+    EXPECT_NEAR(Eval<float>("panelBridge:GetLocalPositionInRectangle({x=500, y=300, z=0}, target).x"), 50, 1e-2f);
+    EXPECT_NEAR(Eval<float>("panelBridge:GetCrossInfoByWorldPosition({x=100, y=100}, 0, {x=0, y=0, z=0}).z"), 0, 1e-3f);
+}
+
+TEST_F(UILuaBridgeTest, SliderListenersGoWithTheBridge) {
+    auto* slider = Child("Slider")->AddComponent<engine::Slider>();
+    state().SetGlobal("slider", slider);
+    Lua("got = {} panelBridge:OnValueChangle(slider, function(v) got[#got + 1] = v end) "
+        "panelBridge.changleLister = function(v) got[#got + 1] = -v end");
+    slider->SetValue(0.5f);
+    bridge->SliderValueChange(0.25f);
+    EXPECT_EQ(Eval<std::string>("table.concat(got, ',')"), "0.5,-0.25");
+    EXPECT_TRUE(Eval<bool>("type(panelBridge.changleLister) == 'function'"));
+    world.Destroy(bridge);
+    Step(0.02);
+    EXPECT_EQ(slider->onValueChanged.listenerCount(), 0);
 }
 
 }  // namespace
