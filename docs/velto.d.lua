@@ -269,6 +269,7 @@ function GameManager.WhilteList.New() end
 ---@field activeSelf boolean read-only
 ---@field activeInHierarchy boolean read-only
 ---@field parent GameObject? read-only
+---@field transform Transform? read-only
 GameObject = {}
 ---@param a1 string
 ---@return GameObject?
@@ -565,6 +566,18 @@ function NoticeManager:GetHideFlag() end
 ---@return boolean
 function NoticeManager:DestoryOnLoad() end
 
+---@class PointerEventData
+---@field position table
+---@field delta table
+---@field pressPosition table
+---@field pointerId number
+---@field clickCount number
+---@field dragging boolean
+---@field pointerEnter GameObject? read-only
+---@field pointerPress GameObject? read-only
+---@field pointerDrag GameObject? read-only
+PointerEventData = {}
+
 ---@class ProtoCodec
 ProtoCodec = {}
 ---@param a1 string
@@ -583,6 +596,18 @@ function ProtoCodec.Has(a1) end
 ---@class RawImage : Component
 ---@field texture Texture? read-only
 RawImage = {}
+
+---@class RectTransform : Transform
+---@field anchoredPosition table
+---@field anchoredPosition3D table
+---@field sizeDelta table
+---@field pivot table
+---@field anchorMin table
+---@field anchorMax table
+---@field offsetMin table
+---@field offsetMax table
+---@field rect userdata read-only
+RectTransform = {}
 
 ---@class ResourceManager : Component
 ---@field Instance ResourceManager? read-only
@@ -1110,6 +1135,40 @@ function TouchListener:On_Pinch(a1) end
 ---@return boolean
 function TouchListener:On_PinchEnd(a1) end
 
+---@class Transform : Component
+---@field parent Transform? read-only
+---@field childCount number read-only
+---@field position table
+---@field localPosition table
+---@field localScale table
+---@field rotation table
+---@field localRotation table
+---@field eulerAngles table
+---@field localEulerAngles table
+---@field lossyScale table read-only
+Transform = {}
+---@param a1 number
+---@return Transform?
+function Transform:GetChild(a1) end
+---@param a1 string
+---@return Transform?
+function Transform:Find(a1) end
+---@param a1 Transform?
+---@param a2 boolean?
+function Transform:SetParent(a1, a2) end
+---@param a1 table
+---@return table
+function Transform:TransformPoint(a1) end
+---@param a1 table
+---@return table
+function Transform:InverseTransformPoint(a1) end
+---@return number
+function Transform:GetSiblingIndex() end
+---@param a1 number
+function Transform:SetSiblingIndex(a1) end
+function Transform:SetAsLastSibling() end
+function Transform:SetAsFirstSibling() end
+
 ---@class TweenHandle
 ---@field Duration number read-only
 ---@field Elapsed number read-only
@@ -1136,7 +1195,88 @@ function TweenHandle:SetLoops(a1) end
 ---@return TweenHandle
 function TweenHandle:SetUpdate(a1) end
 
+---@class UIEvent
+---@field listenerCount number read-only
+UIEvent = {}
+---@param a1 function
+---@return number
+function UIEvent:AddListener(a1) end
+---@param ... any
+---@return number
+function UIEvent:RemoveListener(...) end
+function UIEvent:RemoveAllListeners() end
+function UIEvent:Invoke() end
+
+---@class UIEventBool
+---@field listenerCount number read-only
+UIEventBool = {}
+---@param a1 function
+---@return number
+function UIEventBool:AddListener(a1) end
+---@param ... any
+---@return number
+function UIEventBool:RemoveListener(...) end
+function UIEventBool:RemoveAllListeners() end
+---@param a1 boolean
+function UIEventBool:Invoke(a1) end
+
+---@class UIEventFloat
+---@field listenerCount number read-only
+UIEventFloat = {}
+---@param a1 function
+---@return number
+function UIEventFloat:AddListener(a1) end
+---@param ... any
+---@return number
+function UIEventFloat:RemoveListener(...) end
+function UIEventFloat:RemoveAllListeners() end
+---@param a1 number
+function UIEventFloat:Invoke(a1) end
+
+---@class UIEventInt
+---@field listenerCount number read-only
+UIEventInt = {}
+---@param a1 function
+---@return number
+function UIEventInt:AddListener(a1) end
+---@param ... any
+---@return number
+function UIEventInt:RemoveListener(...) end
+function UIEventInt:RemoveAllListeners() end
+---@param a1 number
+function UIEventInt:Invoke(a1) end
+
+---@class UIEventListener : Component
+---@field onClick any
+---@field onDown any
+---@field onEnter any
+---@field onExit any
+---@field onUp any
+---@field onSelect any
+---@field onUpdateSelect any
+---@field onBeginDrag any
+---@field onDrag any
+---@field onEndDrag any
+UIEventListener = {}
+---@param a1 GameObject?
+---@return UIEventListener?
+function UIEventListener.Get(a1) end
+
+---@class UIEventString
+---@field listenerCount number read-only
+UIEventString = {}
+---@param a1 function
+---@return number
+function UIEventString:AddListener(a1) end
+---@param ... any
+---@return number
+function UIEventString:RemoveListener(...) end
+function UIEventString:RemoveAllListeners() end
+---@param a1 string
+function UIEventString:Invoke(a1) end
+
 ---@class UILuaBridge : LuaBridge
+---@field changleLister any
 UILuaBridge = {}
 ---@param a1 GameObject?
 ---@return UILuaBridge?
@@ -1148,6 +1288,31 @@ function UILuaBridge:GetMainComponent(a1) end
 ---@param ... any
 function UILuaBridge:Invoke(a1, ...) end
 function UILuaBridge:close() end
+---@param a1 Button?
+---@param a2 string?
+---@param a3 string?
+---@param a4 string?
+function UILuaBridge:SetBtnSpriteState(a1, a2, a3, a4) end
+---@param a1 GameObject?
+---@param a2 Transform?
+---@return table
+---@overload fun(self: UILuaBridge, a1: Transform?, a2: table): table
+---@overload fun(self: UILuaBridge, a1: table, a2: Transform?): table
+function UILuaBridge:GetLocalPositionInRectangle(a1, a2) end
+---@param a1 Transform?
+---@return table
+function UILuaBridge:GetWorldPosition(a1) end
+---@param a1 table
+---@return table
+function UILuaBridge:GetLocalPositionInRectangleByWorldPosition(a1) end
+---@param a1 table
+---@param a2 number
+---@param a3 table
+---@return table
+function UILuaBridge:GetCrossInfoByWorldPosition(a1, a2, a3) end
+---@param a1 Slider?
+---@param a2 any
+function UILuaBridge:OnValueChangle(a1, a2) end
 
 ---@class UIManager : Component
 ---@field Instance UIManager? read-only
