@@ -150,6 +150,7 @@ bool App::Boot(std::string& error) {
     presenter_ = std::make_shared<VeltoEngine::TerminalDialogPresenter>(
         VeltoEngine::TerminalDialogPresenter::Options{.autoYes = options_.yes});
     Initialize::SetPresenter(presenter_);
+    Initialize::ClearFailureReason();  // a new run starts with no failure and no dialog
     ScenesManager::RegisterEngineScenes(engine_->world());
     engine_->world().LoadScene("Initialize");
     return true;
@@ -180,7 +181,8 @@ bool App::PrepareDev(std::string& error) {
 bool App::Run(std::string& error) {
     if (!Start(error)) return false;
     engine_->SetWaitForBackground(options_.fast);
-    engine_->Run(options_.frames, options_.seconds, options_.fast ? 0.0 : kTargetFps);
+    // The limits are counted by the stop hook (dialog waits left out).
+    engine_->Run(0, 0.0, options_.fast ? 0.0 : kTargetFps);
     return Finish(error);
 }
 
@@ -218,7 +220,13 @@ bool App::Start(std::string& error) {
         error = "cannot write the mix to " + options_.audioOut;
         return false;
     }
-    if (script) player_ = std::make_unique<engine::TouchScriptPlayer>(*engine_, std::move(*script));
+    // The run's limits and the scripted touches count only while no
+    // start-up dialog waits for an answer: reading a prompt costs nothing.
+    auto dialogWaits = [] { return Initialize::WaitingDialog().mode != 0; };
+    if (script) {
+        player_ = std::make_unique<engine::TouchScriptPlayer>(*engine_, std::move(*script));
+        player_->SetPaused(dialogWaits);
+    }
     AttachUi();
     if (!Boot(error)) return false;
 
@@ -227,8 +235,16 @@ bool App::Start(std::string& error) {
     g_stopRequested = 0;
     previousInt_ = std::signal(SIGINT, RequestStop);
     previousTerm_ = std::signal(SIGTERM, RequestStop);
-    stopHook_ = engine_->AddHook(engine::Phase::Input, [this] {
+    countedFrames_ = 0;
+    countedSeconds_ = 0.0;
+    stopHook_ = engine_->AddHook(engine::Phase::Input, [this, dialogWaits] {
         if (g_stopRequested) engine_->Quit();
+        if (dialogWaits()) return;
+        ++countedFrames_;
+        countedSeconds_ += engine_->time().unscaledDeltaTime;
+        if ((options_.frames && countedFrames_ >= options_.frames) ||
+            (options_.seconds > 0 && countedSeconds_ >= options_.seconds))
+            engine_->Quit();
     });
     return true;
 }
@@ -247,6 +263,18 @@ bool App::Finish(std::string& error) {
         ok = false;
     } else if (!Initialize::FailureReason().empty()) {
         error = "start-up ended: " + Initialize::FailureReason();
+        ok = false;
+    } else if (const auto& waiting = Initialize::WaitingDialog(); waiting.mode != 0) {
+        // The run ended (Ctrl-C, the window closed) with a dialog unanswered.
+        std::string text = VeltoEngine::StripRichText(waiting.message);
+        for (char& c : text)
+            if (c == '\n') c = ' ';
+        error = "the start-up waits on the dialog \"" + waiting.title + "\": " + text;
+        if (!Initialize::PendingError().empty()) error += " (" + Initialize::PendingError() + ")";
+        ok = false;
+    } else if (!Initialize::PendingError().empty()) {
+        // Between retries of a failed step.
+        error = "the start-up did not get past: " + Initialize::PendingError();
         ok = false;
     }
     if (!options_.snapshot.empty()) {

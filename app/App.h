@@ -62,6 +62,9 @@ private:
     std::unique_ptr<DevCache> devCache_;
     std::unique_ptr<DevSession> dev_;
     int stopHook_ = 0;
+    // Frames and seconds of the run while no start-up dialog waited.
+    uint64_t countedFrames_ = 0;
+    double countedSeconds_ = 0.0;
     void (*previousInt_)(int) = nullptr;
     void (*previousTerm_)(int) = nullptr;
     std::unique_ptr<engine::Engine> engine_;

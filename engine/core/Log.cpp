@@ -11,6 +11,17 @@ LogSink& CurrentSink() { static LogSink s; return s; }
 void StderrSink(LogLevel level, std::string_view text) {
     std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(text.size()), text.data());
 }
+
+struct LogListeners {
+    std::mutex mutex;
+    std::vector<std::pair<int, std::shared_ptr<LogSink>>> list;
+    int next = 1;
+};
+LogListeners& Listeners() {
+    static LogListeners l;
+    return l;
+}
+
 }  // namespace
 
 const char* LogLevelName(LogLevel level) {
@@ -24,11 +35,36 @@ const char* LogLevelName(LogLevel level) {
 }
 
 void Log(LogLevel level, std::string_view text) {
-    std::lock_guard lock(SinkMutex());
-    auto& sink = CurrentSink();
-    if (sink) sink(level, text);
-    else StderrSink(level, text);
+    {
+        std::lock_guard lock(SinkMutex());
+        auto& sink = CurrentSink();
+        if (sink) sink(level, text);
+        else StderrSink(level, text);
+    }
+    std::vector<std::shared_ptr<LogSink>> listeners;
+    {
+        LogListeners& l = Listeners();
+        std::lock_guard lock(l.mutex);
+        if (l.list.empty()) return;
+        for (auto& [id, fn] : l.list) listeners.push_back(fn);
+    }
+    for (auto& fn : listeners) (*fn)(level, text);
 }
+
+int AddLogListener(LogSink listener) {
+    LogListeners& l = Listeners();
+    std::lock_guard lock(l.mutex);
+    const int id = l.next++;
+    l.list.emplace_back(id, std::make_shared<LogSink>(std::move(listener)));
+    return id;
+}
+
+void RemoveLogListener(int id) {
+    LogListeners& l = Listeners();
+    std::lock_guard lock(l.mutex);
+    std::erase_if(l.list, [id](const auto& e) { return e.first == id; });
+}
+
 
 LogSink SetLogSink(LogSink sink) {
     std::lock_guard lock(SinkMutex());

@@ -24,6 +24,11 @@ LogSink SetLogSink(LogSink sink);
 
 const char* LogLevelName(LogLevel level);
 
+// Listeners hear every line after the sink wrote it, outside the log's lock
+// (a listener may log; it hears its own lines too). Safe from any thread.
+int AddLogListener(LogSink listener);
+void RemoveLogListener(int id);
+
 // Installs a sink for its lifetime and restores the old one after; keeps
 // every line it saw (tests use it to assert on log output).
 class ScopedLogCapture {

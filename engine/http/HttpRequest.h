@@ -56,6 +56,11 @@ struct HttpRequest {
     // range: a server whose copy changed answers 200 with the whole body.
     std::string ifRange;
 
+    // Asked before a redirect is followed, with the absolute target URL;
+    // false (with the reason) ends the request before the redirected one is
+    // sent: the reply is then `refused`, its error the reason.
+    std::function<bool(const std::string& url, std::string* why)> redirectCheck;
+
     HttpLimits limits;
     // A reply body kept in memory beyond this many bytes fails the request
     // (0: no limit). Bytes given to a sink do not count.

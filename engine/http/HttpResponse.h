@@ -30,6 +30,7 @@ struct HttpResponse {
     int curlCode = 0;        // the CURLcode behind `error`, 0 when none
     bool timedOut = false;   // stopped by a time-out or the low-speed limit
     bool cancelled = false;  // stopped by Cancel, a cancel flag, or its awaiting task ending
+    bool refused = false;    // a redirect the request's check refused; it was never sent
     uint64_t received = 0;   // body bytes received, into the body or the sink
     std::string effectiveUrl;  // the URL of the final reply
 

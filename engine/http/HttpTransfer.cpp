@@ -144,6 +144,21 @@ size_t HttpTransfer::OnHeader(char* data, size_t size, size_t n, void* self) {
     if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
         // A new reply (after a redirect or an interim 1xx): only the final one counts.
         t->response_.headers.Clear();
+        t->blockStatus_ = 0;
+        t->blockLocation_.clear();
+        const size_t sp = line.find(' ');
+        if (sp != std::string_view::npos) {
+            long status = 0;
+            for (size_t i = sp + 1; i < line.size() && i < sp + 4 && line[i] >= '0' && line[i] <= '9'; ++i)
+                status = status * 10 + (line[i] - '0');
+            t->blockStatus_ = status;
+        }
+        return len;
+    }
+    if (TrimLine(line).empty()) {
+        // The end of a header block: a redirect is checked here, before
+        // libcurl sends the redirected request.
+        if (!t->RedirectAllowed()) return 0;
         return len;
     }
     if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
@@ -155,7 +170,30 @@ size_t HttpTransfer::OnHeader(char* data, size_t size, size_t n, void* self) {
     std::string_view name = TrimLine(line.substr(0, colon));
     std::string_view value = TrimLine(line.substr(colon + 1));
     if (!name.empty()) t->response_.headers.Add(std::string(name), std::string(value));
+    if (name.size() == 8 && curl_strnequal(name.data(), "location", 8)) t->blockLocation_ = std::string(value);
     return len;
+}
+
+bool HttpTransfer::RedirectAllowed() {
+    if (!request_.redirectCheck || blockStatus_ < 300 || blockStatus_ >= 400 || blockLocation_.empty()) return true;
+    // The target as libcurl would follow it: relative to the current URL.
+    std::string target = blockLocation_;
+    char* current = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &current);
+    if (CURLU* u = curl_url()) {
+        char* resolved = nullptr;
+        if (current && curl_url_set(u, CURLUPART_URL, current, 0) == CURLUE_OK &&
+            curl_url_set(u, CURLUPART_URL, blockLocation_.c_str(), 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_URL, &resolved, 0) == CURLUE_OK && resolved)
+            target = resolved;
+        curl_free(resolved);
+        curl_url_cleanup(u);
+    }
+    std::string why;
+    if (request_.redirectCheck(target, &why)) return true;
+    abortReason_ = why.empty() ? "redirect to " + target + " refused" : why;
+    response_.refused = true;
+    return false;
 }
 
 bool HttpTransfer::BeginBody() {

@@ -58,6 +58,11 @@ private:
     bool bodyBegun_ = false;
     bool toSink_ = false;
     std::string abortReason_;
+    // The reply whose headers are coming in: its status and Location, for
+    // the redirect check at the end of its header block.
+    long blockStatus_ = 0;
+    std::string blockLocation_;
+    bool RedirectAllowed();
 };
 
 }  // namespace engine::detail

@@ -236,7 +236,12 @@ TouchScriptPlayer::TouchScriptPlayer(Engine& engine, TouchScript script)
 TouchScriptPlayer::~TouchScriptPlayer() { Input::RemoveSource(source_); }
 
 void TouchScriptPlayer::Poll() {
-    const double now = engine_.time().unscaledTime;
+    const double engineNow = engine_.time().unscaledTime;
+    const double delta = lastNow_ < 0 ? engineNow : engineNow - lastNow_;
+    lastNow_ = engineNow;
+    if (paused_ && paused_()) return;
+    clock_ += delta;
+    const double now = clock_;
     while (next_ < script_.steps.size() && script_.steps[next_].time <= now) {
         const auto& s = script_.steps[next_++];
         switch (s.action) {

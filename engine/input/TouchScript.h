@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Scripted touches for headless runs (`velto run --input FILE`).
 //
 // One step a line; blank lines and lines starting with '#' are skipped:
@@ -62,6 +63,9 @@ public:
 
     bool finished() const { return next_ >= script_.steps.size(); }
     size_t played() const { return next_; }
+    // While `paused` answers true the script's clock stands still (its
+    // times count only the frames played otherwise).
+    void SetPaused(std::function<bool()> paused) { paused_ = std::move(paused); }
 
 private:
     void Poll();
@@ -69,6 +73,9 @@ private:
     TouchScript script_;
     size_t next_ = 0;
     int source_ = 0;
+    std::function<bool()> paused_;
+    double clock_ = 0.0;      // the script's time
+    double lastNow_ = -1.0;   // the engine's unscaled time at the last poll
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 
 #include "engine/bundle/AssetBundle.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/files/AtomicFile.h"
 #include "engine/files/Files.h"
 #include "engine/files/SafePath.h"
@@ -115,6 +116,10 @@ GameManager::IpLookupSettings GameManager::GetIpLookup() {
 
 GameManager::GameManager() : _sysTimeInfo(std::make_unique<SystemTimeInfo>()) {}
 
+GameManager::~GameManager() {
+    if (logListener_ != 0) engine::RemoveLogListener(logListener_);
+}
+
 void GameManager::OnInit() {
     DownManager::Create();
     SdkManager::Create();
@@ -144,12 +149,19 @@ void GameManager::OnInit() {
     LuaHost::Create();
     LuaHost::Instance()->BindLuaInfo();
     // The tweening default is set by its subsystem.
+
+    // Error lines of the engine's log reach ErrorMessage; what it writes is
+    // below the error level, so it never hears itself.
+    if (logListener_ == 0)
+        logListener_ = engine::AddLogListener([](engine::LogLevel level, std::string_view text) {
+            ErrorMessage(std::string(text), std::string(), level == engine::LogLevel::Error ? 0 : 1);
+        });
 }
 
 void GameManager::ErrorMessage(const std::string& condition, const std::string& stackTrace, int type) {
     if (type != 0) return;
-    DebugInfo::Log("condition: " + condition, LogLevel::Error);
-    DebugInfo::Log("stackTrace: " + stackTrace, LogLevel::Error);
+    DebugInfo::Log("condition: " + condition, LogLevel::Warining);
+    DebugInfo::Log("stackTrace: " + stackTrace, LogLevel::Warining);
 }
 
 void GameManager::CheckAppFirstRun() {
@@ -164,6 +176,7 @@ engine::Task GameManager::CopySignedFileToWritable(std::string srcPath, std::str
     DebugInfo::Log("[copysrcPath]:" + srcPath, LogLevel::Normal);
     WriteError = false;
     ErrorDownload = false;
+    RefusedReason.clear();
     std::optional<VeltoEngine::TrustKey> trustKey;
     if (!signedKind.empty()) {
         std::string why;
@@ -181,6 +194,7 @@ engine::Task GameManager::CopySignedFileToWritable(std::string srcPath, std::str
         if (VeltoEngine::CheckResourceUrl(srcPath, &error)) {
             auto request = engine::HttpRequest::Get(srcPath);
             request.maxBodyBytes = kMaxServerListBytes;
+            request.redirectCheck = &VeltoEngine::CheckResourceRedirect;
             engine::HttpCall call = engine::Http().Start(std::move(request));
             engine::HttpResponse reply = co_await call;
             if (reply.Ok() && (reply.effectiveUrl.empty() || reply.effectiveUrl == srcPath ||
@@ -188,6 +202,9 @@ engine::Task GameManager::CopySignedFileToWritable(std::string srcPath, std::str
                 bytes = std::move(reply.body);
             else if (error.empty())
                 error = reply.error.empty() ? "HTTP " + std::to_string(reply.status) : reply.error;
+            if (VeltoEngine::IsRefusal(reply)) RefusedReason = error;
+        } else {
+            RefusedReason = error;
         }
         if (!error.empty()) DebugInfo::Log("[copysrcPath]:" + error, LogLevel::Error);
     } else {
@@ -435,7 +452,14 @@ void GameManager::OnTerminate() {
         if (root == gameObject()) world.Destroy(root);
         else world.DestroyImmediate(root);
     }
+    // The cached scene objects went with every other object above; the
+    // cache keeps no reference to them.
+    SceneBase::ClearCacheScene();
     engine::AssetBundle::UnloadUnusedAssets();
+    if (logListener_ != 0) {
+        engine::RemoveLogListener(logListener_);
+        logListener_ = 0;
+    }
     DebugInfo::Log("--------------finish reInt-----------------", LogLevel::Normal);
 }
 

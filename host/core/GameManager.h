@@ -61,8 +61,13 @@ public:
 
     bool ErrorDownload = false;  // the last copy got no data or could not write it
     bool WriteError = false;     // the last copy failed while writing
+    // Why the last copy was refused in a way no retry cures (a URL the rules
+    // refuse, a certificate that fails verification, a refused redirect);
+    // empty otherwise.
+    std::string RefusedReason;
 
     GameManager();
+    ~GameManager() override;
 
     void OnInit() override;
     void OnTerminate() override;
@@ -97,7 +102,8 @@ public:
     // running) and loads the start-up scene, which starts over.
     void ReInit();
 
-    // The engine's log messages: errors are logged with their stack.
+    // The engine's log messages (it listens from OnInit to OnTerminate):
+    // an error is logged again with its stack, below the error level.
     static void ErrorMessage(const std::string& condition, const std::string& stackTrace, int type);
 
 private:
@@ -112,4 +118,5 @@ private:
     bool timeReceived_ = false;
     double recvRealtime_ = 0.0;
     bool reInitPending_ = false;
+    int logListener_ = 0;  // ErrorMessage's hook on the engine log
 };

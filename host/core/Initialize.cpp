@@ -49,6 +49,22 @@ std::string& FailureSlot() {
     return reason;
 }
 
+VeltoEngine::BootDialog& WaitingSlot() {
+    static VeltoEngine::BootDialog dialog;
+    return dialog;
+}
+
+// The pending error, and the step it happened in.
+struct PendingErrorState {
+    std::string text;
+    std::string step;
+    std::string currentStep;
+};
+PendingErrorState& PendingSlot() {
+    static PendingErrorState state;
+    return state;
+}
+
 // "{0:N1}": group separators, one decimal.
 std::string FormatN1(float value) {
     char buf[64];
@@ -71,7 +87,23 @@ void Initialize::SetPresenter(std::shared_ptr<VeltoEngine::DialogPresenter> pres
 }
 VeltoEngine::DialogPresenter* Initialize::Presenter() { return PresenterSlot().get(); }
 const std::string& Initialize::FailureReason() { return FailureSlot(); }
-void Initialize::ClearFailureReason() { FailureSlot().clear(); }
+void Initialize::ClearFailureReason() {
+    FailureSlot().clear();
+    WaitingSlot() = {};
+    PendingSlot() = {};
+}
+const VeltoEngine::BootDialog& Initialize::WaitingDialog() { return WaitingSlot(); }
+const std::string& Initialize::PendingError() { return PendingSlot().text; }
+
+bool Initialize::ModeQuits(int mode) {
+    return mode == kInstallError || mode == kStartupError || mode == kServerRefused;
+}
+int Initialize::ModeExitStatus(int mode) { return ModeQuits(mode) ? 1 : 0; }
+bool Initialize::ModeIsError(int mode) {
+    return mode == kInstallError || mode == kNetworkError || mode == kStartupError || mode == kContentCheckFailed ||
+           mode == kServerRefused;
+}
+
 void Initialize::SetLocalContent(std::optional<LocalContent> local) { LocalSlot() = std::move(local); }
 const std::optional<Initialize::LocalContent>& Initialize::LocalContentSetting() { return LocalSlot(); }
 
@@ -104,6 +136,11 @@ void Initialize::RegisterScene(engine::World& world) {
 }
 
 void Initialize::Step(const std::string& text) {
+    // A later step means the start-up got past the error (a retry of the
+    // same step does not).
+    PendingErrorState& pending = PendingSlot();
+    if (!pending.text.empty() && text != pending.step) pending.text.clear();
+    pending.currentStep = text;
     if (auto* p = Presenter()) p->OnStep(text);
     else DebugInfo::Log("[startup] " + text, LogLevel::Normal);
 }
@@ -143,6 +180,7 @@ void Initialize::Start() {
 // next loading-state change (the start-up scene can go before it ends).
 void Initialize::OnDestroy() {
     Messenger::RemoveListener(kLoadingCallBack, VeltoEngine::Callback<>(this, &Initialize::LoadingCallBack));
+    WaitingSlot() = {};  // its dialog goes with it
 }
 
 void Initialize::StartNext() {
@@ -191,6 +229,13 @@ engine::Task Initialize::SystemInitialize() {
             Step("server list");
             co_await GameManager::Instance()->DownloadServerList();
             if (!GameManager::Instance()->ErrorDownload) break;
+            // No retry cures a refusal: end the start-up with a dialog that
+            // says so (its button quits).
+            if (const std::string refused = GameManager::Instance()->RefusedReason; !refused.empty()) {
+                ShowDownloadInfo(kServerRefused, "the server list is refused: " + refused);
+                co_await engine::Until([] { return false; });
+                co_return;
+            }
             ShowDownloadInfo(kNetworkError);
             co_await engine::Until([this] { return ComfirmDownloadOk; });
             WaitNetConnect(true);
@@ -353,7 +398,10 @@ void Initialize::WaitNetConnect(bool bShow) {
     if (auto* nodes = loading ? loading->Nodes() : nullptr) nodes->SetVisible("imgWait", bShow);
 }
 
-void Initialize::ShowDownloadInfo(int type) {
+void Initialize::ShowDownloadInfo(int type) { ShowDownloadInfo(type, std::string()); }
+
+void Initialize::ShowDownloadInfo(int type, const std::string& detail) {
+    if (!detail.empty()) DebugInfo::Log("[startup] " + detail, LogLevel::Error);
     LoadingBase* loading = _LoadingControl.get();
     VeltoEngine::IUiNodes* nodes = loading ? loading->Nodes() : nullptr;
     if (!nodes || !nodes->Exists("Download")) return;
@@ -385,11 +433,28 @@ void Initialize::ShowDownloadInfo(int type) {
             title = "启动失败";
             message = "游戏资源加载失败，请重新启动游戏！";
             break;
+        case kContentCheckFailed:
+            title = "校验失败";
+            message = "下载的内容未通过校验，请重试！";
+            break;
+        case kServerRefused:
+            title = "无法连接服务器";
+            message = "资源服务器未通过安全检查，游戏无法更新。\n请检查网络设置或联系客服。";
+            break;
         default: break;
     }
     nodes->SetText("Download/txtTitle", title);
     nodes->SetText("Download/txtMsg", message);
-    const std::string button = "确定";
+    const std::string button = type == kContentCheckFailed ? "重试" : type == kServerRefused ? "退出" : "确定";
+    WaitingSlot() = {type, title, message, button};
+    if (ModeIsError(type)) {
+        PendingErrorState& pending = PendingSlot();
+        pending.step = pending.currentStep;
+        pending.text = title + ": " + VeltoEngine::StripRichText(message);
+        for (char& c : pending.text)
+            if (c == '\n') c = ' ';
+        if (!detail.empty()) pending.text += " (" + detail + ")";
+    }
     nodes->SetText("Download/btnConsume/Text", button);
     loading->StopNotice(true);
 
@@ -409,6 +474,7 @@ void Initialize::ShowDownloadInfo(int type) {
 }
 
 void Initialize::OnDialogButton(int mode) {
+    WaitingSlot() = {};
     LoadingBase* loading = _LoadingControl.get();
     if (auto* nodes = loading ? loading->Nodes() : nullptr) nodes->SetVisible("Download", false);
     switch (mode) {
@@ -430,6 +496,11 @@ void Initialize::OnDialogButton(int mode) {
         case kNetworkError: ComfirmDownloadOk = true; break;
         case kStartupError:
             FailureSlot() = "启动失败: 游戏资源加载失败";
+            AndroidAPI::Quit();
+            break;
+        case kContentCheckFailed: ComfirmDownloadOk = true; break;
+        case kServerRefused:
+            FailureSlot() = PendingSlot().text.empty() ? "无法连接服务器: 资源服务器未通过安全检查" : PendingSlot().text;
             AndroidAPI::Quit();
             break;
         default: break;

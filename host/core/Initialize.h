@@ -27,7 +27,16 @@ public:
         kNewVersion = 3,     // newer build; to the store
         kNetworkError = 4,   // retry after confirming
         kStartupError = 5,   // a step failed without a network error; quits
+        kContentCheckFailed = 6,  // downloaded content failed its check; retry after confirming
+        kServerRefused = 7,  // the server is refused (plain http, a certificate, a URL the rules refuse); quits
     };
+    // Whether confirming a mode's dialog ends the application, and with
+    // which exit status (0 for the modes whose start-up goes on).
+    static bool ModeQuits(int mode);
+    static int ModeExitStatus(int mode);
+    // Whether a mode reports a failure (a run that ends while one waits, or
+    // before the start-up got past its step, failed).
+    static bool ModeIsError(int mode);
 
     Initialize();
 
@@ -49,6 +58,9 @@ public:
     float GetLoadingPercent();
     void WaitNetConnect(bool bShow);
     void ShowDownloadInfo(int type);
+    // The same, with the detail of the failure behind it for the log and
+    // for the run's failure reason (the dialog itself keeps its text).
+    void ShowDownloadInfo(int type, const std::string& detail);
     void SaveAPPABVersion();
     engine::Task UnzipResources();
 
@@ -76,6 +88,11 @@ public:
     // while it goes on.
     static const std::string& FailureReason();
     static void ClearFailureReason();
+    // The dialog waiting for an answer (mode 0: none).
+    static const VeltoEngine::BootDialog& WaitingDialog();
+    // The error the start-up has not got past yet: set when an error
+    // dialog shows, cleared once a later step begins. Empty when none.
+    static const std::string& PendingError();
 
     // Registers the start-up scene: one object "Initialize" carrying this
     // component (the scene's root component will do this once scenes load

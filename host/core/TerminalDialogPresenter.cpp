@@ -121,7 +121,13 @@ void TerminalDialogPresenter::Poll() {
     const int ready = ::poll(&p, 1, 0);
     if (ready < 0 || (p.revents & POLLNVAL))
         return Stop("no terminal to answer the dialog \"" + pendingTitle_ + "\"; run with --yes to confirm dialogs");
-    if (ready == 0) return;
+    if (ready == 0) {
+        // No terminal: nobody can read the prompt, and an answer that is not
+        // there now is not coming; waiting would only hold the run.
+        if (!interactive_)
+            return Stop("no terminal to answer the dialog \"" + pendingTitle_ + "\"; run with --yes to confirm dialogs");
+        return;
+    }
     char buf[256];
     const ssize_t n = ::read(options_.inputFd, buf, sizeof buf);
     if (n <= 0)

@@ -14,6 +14,11 @@
 
 namespace {
 
+// The text anchors by name, in the toolkit's order.
+constexpr const char* kTextAnchorNames[9] = {"UpperLeft",  "UpperCenter",  "UpperRight",
+                                             "MiddleLeft", "MiddleCenter", "MiddleRight",
+                                             "LowerLeft",  "LowerCenter",  "LowerRight"};
+
 using Json = nlohmann::json;
 
 Json ColorJson(const engine::Color& c) { return {c.r, c.g, c.b, c.a}; }
@@ -131,7 +136,26 @@ void RegisterUiComponentTypes() {
                     t.SetText(j.get<std::string>());
                     return true;
                 })
-            .Field("fontSize", &engine::Text::fontSize);
+            .Field("fontSize", &engine::Text::fontSize)
+            // By name ("MiddleCenter") or by number, upper left (0) to lower
+            // right (8), as the toolkit numbers them.
+            .Field(
+                "alignment", [](const engine::Text& t) { return Json(kTextAnchorNames[static_cast<int>(t.alignment)]); },
+                [](engine::Text& t, const Json& j) {
+                    if (j.is_number_integer()) {
+                        const int n = j.get<int>();
+                        if (n < 0 || n > 8) return false;
+                        t.alignment = static_cast<engine::TextAnchor>(n);
+                        return true;
+                    }
+                    if (!j.is_string()) return false;
+                    for (int i = 0; i < 9; ++i)
+                        if (j.get<std::string>() == kTextAnchorNames[i]) {
+                            t.alignment = static_cast<engine::TextAnchor>(i);
+                            return true;
+                        }
+                    return false;
+                });
         // A slider's fill is wired by whoever knows the screen (the loading
         // screen uses its child "Fill").
         r.Register<engine::Slider>("Slider")

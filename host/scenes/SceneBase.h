@@ -78,4 +78,8 @@ protected:
     bool _AllSceneDataLoaded = false;
 
     inline static std::vector<engine::Ref<engine::GameObject>> _sceneCache;
+
+public:
+    // Entries in the cache, live or not.
+    static size_t CachedSceneCount() { return _sceneCache.size(); }
 };

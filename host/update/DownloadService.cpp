@@ -47,6 +47,7 @@ engine::HttpRequest NoCacheGet(const std::string& url, uint64_t maxBytes) {
     request.headers.Add("Cache-Control", "no-cache");
     request.headers.Add("Pragma", "no-cache");
     request.maxBodyBytes = maxBytes;
+    request.redirectCheck = &VeltoEngine::CheckResourceRedirect;
     return request;
 }
 
@@ -162,9 +163,10 @@ engine::Task DownloadService::NetworkErrorPause(bool* goOn) {
 }
 
 engine::Task DownloadService::StopWith(int mode, std::string why) {
-    DebugInfo::Log(why, LogLevel::Error);
-    if (Initialize* init = InitializeScene.get()) {
-        init->ShowDownloadInfo(mode);
+    Initialize* init = InitializeScene.get();
+    if (!init) DebugInfo::Log(why, LogLevel::Error);
+    if (init) {
+        init->ShowDownloadInfo(mode, why);
         // The dialog's button ends the application; nothing goes on here.
         co_await engine::Until([] { return false; });
     }
@@ -211,7 +213,7 @@ engine::Task DownloadService::DownloadConfig() {
             ConstTable::PortalURL() + ConstTable::ConfigFile + "?ver=" + std::to_string(cacheBreaker(rng));
         std::string why;
         if (!VeltoEngine::CheckResourceUrl(url, &why)) {
-            co_await StopWith(Initialize::kStartupError, "the resource server URL is refused: " + why);
+            co_await StopWith(Initialize::kServerRefused, "the resource server URL is refused: " + why);
             co_return;
         }
         DebugInfo::Log("Begin to Download Config" + url, LogLevel::Normal);
@@ -230,9 +232,22 @@ engine::Task DownloadService::DownloadConfig() {
             why = "the reply is not the configuration file";
         // The configuration names the servers that everything after it
         // comes from: the same rule holds for them.
-        if (why.empty() && !VeltoEngine::CheckResourceUrl(rm->Config.BaseHttpURL, &why)) why = "BaseUrl: " + why;
-        if (why.empty() && !VeltoEngine::CheckResourceUrl(rm->Config.ServerVersionFileURL, &why))
-            why = "ServerVersionFileURL: " + why;
+        // No retry cures a refusal: the start-up ends with a dialog that says so.
+        if (VeltoEngine::IsRefusal(reply)) {
+            co_await StopWith(Initialize::kServerRefused, "the configuration server is refused: " + why);
+            co_return;
+        }
+        std::string refused;
+        if (why.empty()) {
+            if (!VeltoEngine::CheckResourceUrl(rm->Config.BaseHttpURL, &refused))
+                refused = "BaseUrl: " + refused;
+            else if (!VeltoEngine::CheckResourceUrl(rm->Config.ServerVersionFileURL, &refused))
+                refused = "ServerVersionFileURL: " + refused;
+        }
+        if (!refused.empty()) {
+            co_await StopWith(Initialize::kServerRefused, "the configuration names a refused server: " + refused);
+            co_return;
+        }
         if (why.empty()) {
             if (Initialize* init = InitializeScene.get()) init->WaitNetConnect(false);
             co_await engine::NextFrame{};

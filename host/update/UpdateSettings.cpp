@@ -42,6 +42,27 @@ bool CheckResourceUrl(std::string_view url, std::string* error) {
                 " (use https, or allow plain http in the settings)");
 }
 
+bool CheckResourceRedirect(const std::string& url, std::string* error) {
+    std::string why;
+    if (CheckResourceUrl(url, &why)) return true;
+    if (error) *error = "redirect refused: " + why;
+    return false;
+}
+
+bool IsRefusal(const engine::HttpResponse& reply) {
+    if (reply.refused) return true;
+    switch (reply.curlCode) {
+        case 58:  // the client certificate
+        case 60:  // the server's certificate or name failed verification
+        case 77:  // the CA file cannot be read
+        case 83:  // the issuer check
+        case 90:  // the pinned key
+        case 91:  // the certificate's status
+            return true;
+        default: return false;
+    }
+}
+
 void WarnIfPlainHttpAllowed() {
     if (GetUpdateSettings().allowPlainHttp)
         engine::LogWarning("plain http is allowed for resource servers: downloaded content is not protected in transit");

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/http/HttpResponse.h"
+
 namespace VeltoEngine {
 
 struct UpdateSettings {
@@ -35,6 +37,14 @@ void SetUpdateSettings(const UpdateSettings& settings);
 // content) passes here first: https always, plain http only for a loopback
 // host or when allowPlainHttp is set. False with the reason otherwise.
 bool CheckResourceUrl(std::string_view url, std::string* error = nullptr);
+
+// A redirect target passes the same rule before the redirect is followed.
+// Set as an HTTP request's redirect check.
+bool CheckResourceRedirect(const std::string& url, std::string* error);
+
+// Whether a failed fetch was refused in a way no retry can cure: a
+// certificate that fails verification, or a redirect the rule refused.
+bool IsRefusal(const engine::HttpResponse& reply);
 
 // Logs the warning for allowPlainHttp (the start-up calls it once).
 void WarnIfPlainHttpAllowed();

@@ -114,6 +114,7 @@ void WiseDownload::Run(State& s, const std::function<void()>& beforeFailing) {
     const VeltoEngine::UpdateSettings settings = VeltoEngine::GetUpdateSettings();
     const uint64_t maxBytes = s.options.maxBytes ? s.options.maxBytes : settings.maxInMemoryBytes;
     engine::HttpRequest request = engine::HttpRequest::Get(s.url);
+    request.redirectCheck = &VeltoEngine::CheckResourceRedirect;
     request.headers = s.options.headers;
     request.limits = s.options.limits;
     if (!request.limits.lowSpeedSeconds && settings.stallSeconds > 0) {

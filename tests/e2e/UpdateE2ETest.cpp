@@ -117,7 +117,9 @@ TEST_F(UpdateBootTest, HttpsAgainstNginxWithItsOwnCertificate) {
     ConstTable::serverUrls = nginx.Url();
     Boot();
     ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
-    EXPECT_EQ(dialogs->LastMode(), Initialize::kNetworkError);
+    // A certificate that fails verification: no retry can cure it, so the
+    // start-up ends with the server-refused dialog instead of retrying.
+    EXPECT_EQ(dialogs->LastMode(), Initialize::kServerRefused);
     EXPECT_EQ(nginx.Served("serverlist.json"), 0u);
 
     GameManager::Instance()->Terminate();

@@ -508,3 +508,33 @@ TEST_F(HttpTest, ThrowingHandlerFailsTheRequestOnly) {
     auto next = http.Get(server.Url("/a"));
     EXPECT_TRUE(Finish(next).Ok());
 }
+
+// A redirect the request's check refuses ends the request before the
+// redirected request is sent; one it allows is followed.
+TEST_F(HttpTest, ARefusedRedirectIsNeverSent) {
+    server.Get("/old", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/new"); });
+    server.Get("/new", [](const httplib::Request&, httplib::Response& r) { r.set_content("fresh", "text/plain"); });
+    std::string asked;
+    auto req = HttpRequest::Get(server.Url("/old"));
+    req.redirectCheck = [&](const std::string& url, std::string* why) {
+        asked = url;
+        *why = "redirect refused: not to " + url;
+        return false;
+    };
+    auto call = http.Start(std::move(req));
+    auto reply = Finish(call);
+    EXPECT_FALSE(reply.Ok());
+    EXPECT_TRUE(reply.refused);
+    EXPECT_EQ(asked, server.Url("/new"));  // the target made absolute
+    EXPECT_EQ(reply.error, "redirect refused: not to " + server.Url("/new"));
+    ASSERT_EQ(server.RequestCount(), 1u);  // /new never asked for
+    EXPECT_EQ(server.Requests()[0].path, "/old");
+
+    auto allowed = HttpRequest::Get(server.Url("/old"));
+    allowed.redirectCheck = [](const std::string&, std::string*) { return true; };
+    auto call2 = http.Start(std::move(allowed));
+    auto reply2 = Finish(call2);
+    EXPECT_TRUE(reply2.Ok());
+    EXPECT_FALSE(reply2.refused);
+    EXPECT_EQ(reply2.Text(), "fresh");
+}

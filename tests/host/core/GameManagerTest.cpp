@@ -9,6 +9,7 @@
 #include "host/core/ScriptCalls.h"
 #include "host/platform/SdkManager.h"
 #include "host/update/DownloadService.h"
+#include "host/scenes/SceneBase.h"
 #include "support/TestHttpServer.h"
 
 using velto_test::TempDir;
@@ -214,4 +215,35 @@ TEST_F(GameManagerTest, ReInitRestartsAtTheEndOfTheFrameAndLeavesNothingBehind) 
         if (i == 0) objects = world.ObjectCount();
         else EXPECT_EQ(world.ObjectCount(), objects);
     }
+}
+
+// ErrorMessage listens to the engine's log: one error gives exactly its two
+// lines, below the error level, so it never hears itself; after the
+// teardown it is gone.
+TEST_F(GameManagerTest, AnEngineErrorGivesExactlyTheTwoErrorMessageLines) {
+    log.Clear();
+    engine::LogError("boom");
+    const auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "boom");
+    EXPECT_EQ(lines[1].level, engine::LogLevel::Warning);
+    EXPECT_EQ(lines[1].text, "condition: boom");
+    EXPECT_EQ(lines[2].level, engine::LogLevel::Warning);
+    EXPECT_EQ(lines[2].text, "stackTrace: ");
+    engine::LogWarning("only a warning");
+    EXPECT_EQ(log.Lines().size(), 4u);
+
+    gm->Terminate();
+    log.Clear();
+    engine::LogError("after");
+    EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+// The teardown leaves no cached scene object behind.
+TEST_F(GameManagerTest, TeardownClearsTheSceneCache) {
+    auto* kept = world.CreateObject("Kept");
+    SceneBase::DontDestroyOnLoad(kept);
+    ASSERT_EQ(SceneBase::CachedSceneCount(), 1u);
+    gm->Terminate();
+    EXPECT_EQ(SceneBase::CachedSceneCount(), 0u);
 }

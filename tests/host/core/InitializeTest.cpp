@@ -179,6 +179,7 @@ struct DialogCase {
     const char* message;
     bool confirms;  // sets ComfirmDownloadOk
     bool quits;
+    const char* button = "确定";
 };
 }  // namespace
 
@@ -190,6 +191,8 @@ TEST_F(InitializeTest, EachDialogModeShowsItsTextsAndItsButtonDoesItsAction) {
         {3, "版本更新", "发现新版本，点击按钮前往下载！", true, false},
         {4, "网络错误", "网络异常，请重试！", true, false},
         {5, "启动失败", "游戏资源加载失败，请重新启动游戏！", false, true},
+        {6, "校验失败", "下载的内容未通过校验，请重试！", true, false, "重试"},
+        {7, "无法连接服务器", "资源服务器未通过安全检查，游戏无法更新。\n请检查网络设置或联系客服。", false, true, "退出"},
     };
     ResourceManager::Instance()->SetSystemLoadingState(LoadingState::DownloadingFile, "", 0, 3670016);
     for (const auto& c : cases) {
@@ -203,13 +206,16 @@ TEST_F(InitializeTest, EachDialogModeShowsItsTextsAndItsButtonDoesItsAction) {
         EXPECT_FALSE(Nodes().Visible("imgWait"));
         EXPECT_EQ(Nodes().Text("Download/txtTitle"), c.title);
         EXPECT_EQ(Nodes().Text("Download/txtMsg"), c.message);
-        EXPECT_EQ(Nodes().Text("Download/btnConsume/Text"), "确定");
+        EXPECT_EQ(Nodes().Text("Download/btnConsume/Text"), c.button);
+        EXPECT_EQ(Initialize::WaitingDialog().mode, c.mode);
+        EXPECT_EQ(Initialize::ModeExitStatus(c.mode), c.quits ? 1 : 0);
         EXPECT_TRUE(init->_LoadingControl->NoticeStopped());
         ASSERT_FALSE(presenter->dialogs.empty());
         EXPECT_EQ(presenter->dialogs.back().title, c.title);
 
         presenter->confirm();  // the terminal's answer presses the same button
         EXPECT_FALSE(Nodes().Visible("Download"));
+        EXPECT_EQ(Initialize::WaitingDialog().mode, 0);
         EXPECT_EQ(init->ComfirmDownloadOk, c.confirms);
         EXPECT_EQ(native->CallsOf("Quit").size(), c.quits ? 1u : 0u);
         EXPECT_EQ(Initialize::FailureReason().empty(), !c.quits);
@@ -464,4 +470,41 @@ TEST_F(InitializeTest, TerminateTearsTheApplicationDown) {
     Step(0.02);
     EXPECT_TRUE(world.Roots().empty());
     EXPECT_EQ(SdkManager::Instance(), nullptr);  // its object is gone too
+}
+
+// A server the rules refuse is not retried: the start-up ends at once with
+// the server-refused dialog, whose button quits with the reason.
+TEST_F(InitializeTest, ARefusedServerEndsTheStartupAtOnceWithItsDialog) {
+    ConstTable::serverUrls = "http://192.0.2.1/";  // plain http to another host: never contacted
+    Initialize::ClearFailureReason();
+    Boot();
+    ASSERT_TRUE(RunUntil([&] { return !presenter->dialogs.empty(); }, 5.0));
+    Step(0.1, 40);  // 4 s: past the network error's 3 s pause, had it been one
+    ASSERT_EQ(presenter->dialogs.size(), 1u);
+    EXPECT_EQ(presenter->dialogs[0].mode, Initialize::kServerRefused);
+    EXPECT_EQ(Initialize::WaitingDialog().mode, Initialize::kServerRefused);
+    EXPECT_NE(Initialize::PendingError().find("plain http is not allowed"), std::string::npos)
+        << Initialize::PendingError();
+    presenter->confirm();
+    EXPECT_EQ(native->CallsOf("Quit").size(), 1u);
+    EXPECT_NE(Initialize::FailureReason().find("plain http is not allowed"), std::string::npos)
+        << Initialize::FailureReason();
+    Initialize::ClearFailureReason();
+}
+
+// An unreachable server is a network error, retried after each answer;
+// until the step is passed the start-up has an error pending.
+TEST_F(InitializeTest, AnUnreachableServerIsRetriedAndLeavesItsErrorPending) {
+    ConstTable::serverUrls = "http://127.0.0.1:1/";
+    Initialize::ClearFailureReason();
+    Boot();
+    ASSERT_TRUE(RunUntil([&] { return !presenter->dialogs.empty(); }, 10.0));
+    EXPECT_EQ(presenter->dialogs.back().mode, Initialize::kNetworkError);
+    EXPECT_NE(Initialize::PendingError().find("网络错误"), std::string::npos);
+    presenter->confirm();
+    EXPECT_EQ(Initialize::WaitingDialog().mode, 0);
+    EXPECT_FALSE(Initialize::PendingError().empty());  // the retry has not got past it
+    ASSERT_TRUE(RunUntil([&] { return presenter->dialogs.size() >= 2; }, 10.0));
+    EXPECT_EQ(presenter->dialogs.back().mode, Initialize::kNetworkError);
+    Initialize::ClearFailureReason();
 }

@@ -68,7 +68,9 @@ TEST_F(TerminalDialogPresenterTest, PrintsTheDialogAndYesConfirmsOnTheNextFrame)
 }
 
 TEST_F(TerminalDialogPresenterTest, ALineOfInputConfirms) {
-    TerminalDialogPresenter p(Opts(false));
+    auto o = Opts(false);
+    o.interactive = 1;  // a terminal: the answer may take its time
+    TerminalDialogPresenter p(o);
     Show(p);
     Step(0.02, 3);
     EXPECT_EQ(confirmed, 0);
@@ -76,6 +78,26 @@ TEST_F(TerminalDialogPresenterTest, ALineOfInputConfirms) {
     Step(0.02);
     EXPECT_EQ(confirmed, 1);
     EXPECT_FALSE(engine.quitRequested());
+}
+
+// No terminal and no --yes: an answer already piped in is taken; none
+// waiting ends the run at once with the dialog named.
+TEST_F(TerminalDialogPresenterTest, WithoutATerminalAPipedAnswerConfirmsAndNoneStops) {
+    {
+        TerminalDialogPresenter p(Opts(false));
+        ASSERT_EQ(::write(fds[1], "\n", 1), 1);
+        Show(p);
+        Step(0.02);
+        EXPECT_EQ(confirmed, 1);
+        EXPECT_FALSE(engine.quitRequested());
+    }
+    TerminalDialogPresenter p(Opts(false));
+    Show(p);
+    Step(0.02);
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_TRUE(engine.quitRequested());
+    EXPECT_NE(p.StopReason().find("版本更新"), std::string::npos);
+    EXPECT_NE(p.StopReason().find("--yes"), std::string::npos);
 }
 
 TEST_F(TerminalDialogPresenterTest, WithoutInputOrYesTheRunStopsWithAReason) {
