@@ -239,11 +239,14 @@ bool App::Start(std::string& error) {
     countedSeconds_ = 0.0;
     stopHook_ = engine_->AddHook(engine::Phase::Input, [this, dialogWaits] {
         if (g_stopRequested) engine_->Quit();
-        if (dialogWaits()) return;
-        ++countedFrames_;
-        countedSeconds_ += engine_->time().unscaledDeltaTime;
-        if ((options_.frames && countedFrames_ >= options_.frames) ||
-            (options_.seconds > 0 && countedSeconds_ >= options_.seconds))
+        const auto& t = engine_->time();
+        if (dialogWaits()) {
+            ++countedFrames_;  // frames and seconds spent waiting, left out below
+            countedSeconds_ += t.unscaledDeltaTime;
+            return;
+        }
+        if ((options_.frames && t.frameCount - countedFrames_ >= options_.frames) ||
+            (options_.seconds > 0 && t.unscaledTime - countedSeconds_ >= options_.seconds))
             engine_->Quit();
     });
     return true;

@@ -62,7 +62,7 @@ private:
     std::unique_ptr<DevCache> devCache_;
     std::unique_ptr<DevSession> dev_;
     int stopHook_ = 0;
-    // Frames and seconds of the run while no start-up dialog waited.
+    // Frames and seconds of the run spent while a start-up dialog waited.
     uint64_t countedFrames_ = 0;
     double countedSeconds_ = 0.0;
     void (*previousInt_)(int) = nullptr;

@@ -68,7 +68,9 @@ TEST(FastRunTest, TheSameFastRunAgainstTheSameServersGivesTheSameFrames) {
         const int status = velto.Wait();
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TempDir::Read(log);
         const std::string text = TempDir::Read(log);
-        EXPECT_NE(text.find("stopped after 780 frames"), std::string::npos) << text;
+        // 780 counted frames, and the one in which --yes answered the size
+        // prompt: frames spent on a waiting dialog do not count.
+        EXPECT_NE(text.find("stopped after 781 frames"), std::string::npos) << text;
         EXPECT_GE(game.RequestCount("/game/round"), 6u) << "three scripted rounds and three taps";
         shots[run] = TempDir::Read(shot);
         ASSERT_FALSE(shots[run].empty());
