@@ -50,7 +50,7 @@ void Component::Invoke(const std::string& method, double delay) {
         return;
     }
     auto& e = Engine::Current();
-    e.invokes().Add(this, method, e.time().time + delay, 0.0);
+    e.invokes().Add(this, method, delay, 0.0);
 }
 
 void Component::InvokeRepeating(const std::string& method, double delay, double rate) {
@@ -59,7 +59,7 @@ void Component::InvokeRepeating(const std::string& method, double delay, double 
         return;
     }
     auto& e = Engine::Current();
-    e.invokes().Add(this, method, e.time().time + delay, rate);
+    e.invokes().Add(this, method, delay, rate);
 }
 
 void Component::CancelInvoke(const std::string& method) {

@@ -7,6 +7,7 @@
 
 #include "engine/core/BackgroundWork.h"
 #include "engine/core/InvokeScheduler.h"
+#include "engine/core/TimerCore.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -18,7 +19,15 @@ Engine::Engine(std::shared_ptr<IClock> clock)
     : clock_(std::move(clock)),
       world_(std::make_unique<World>()),
       tasks_(std::make_unique<TaskScheduler>()),
-      invokes_(std::make_unique<InvokeScheduler>()) {
+      timers_(std::make_unique<TimerCore>([this](TimeKind kind) {
+          switch (kind) {
+              case TimeKind::Game: return time_.time;
+              case TimeKind::Unscaled: return time_.unscaledTime;
+              case TimeKind::Frames: return static_cast<double>(time_.frameCount);
+          }
+          return time_.time;
+      })),
+      invokes_(std::make_unique<InvokeScheduler>(*timers_)) {
     previous_ = g_current;
     g_current = this;
     lastClock_ = startClock_ = clock_->Now();
@@ -101,7 +110,7 @@ void Engine::Frame() {
 
     RunHooks(Phase::PreUpdate);
     world_->RunUpdate();
-    invokes_->Run(t.time);
+    timers_->Run();
     tasks_->Resume();
     RunHooks(Phase::PostUpdate);
     world_->RunLateUpdate();

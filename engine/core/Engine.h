@@ -37,6 +37,7 @@ struct TimeState {
 enum class Phase { Input, FixedStep, PreUpdate, PostUpdate, Render, EndOfFrame };
 
 class InvokeScheduler;
+class TimerCore;
 
 class Engine {
 public:
@@ -53,6 +54,9 @@ public:
     TimeState& time() { return time_; }
     TaskScheduler& tasks() { return *tasks_; }
     InvokeScheduler& invokes() { return *invokes_; }
+    // The engine's timers, one pass a frame after the world's update (the
+    // timed calls by name and every delayed call made through it).
+    TimerCore& timers() { return *timers_; }
     IClock& clock() { return *clock_; }
 
     // A service of another engine folder (the tween runner, ...) that lives
@@ -116,6 +120,7 @@ private:
     std::shared_ptr<IClock> clock_;
     std::unique_ptr<World> world_;
     std::unique_ptr<TaskScheduler> tasks_;
+    std::unique_ptr<TimerCore> timers_;
     std::unique_ptr<InvokeScheduler> invokes_;
     struct ServiceSlot { std::type_index type; std::shared_ptr<void> object; };
     std::vector<ServiceSlot> services_;

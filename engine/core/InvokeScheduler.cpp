@@ -1,55 +1,57 @@
 #include "engine/core/InvokeScheduler.h"
 
-#include "engine/core/GameObject.h"
-
 #include <algorithm>
+#include <memory>
+
+#include "engine/core/GameObject.h"
 
 namespace engine {
 
-void InvokeScheduler::Add(Component* target, const std::string& method, double due, double rate) {
-    entries_.push_back({target->RefAs<Component>(), target, method, due, rate, ++seq_});
+InvokeScheduler::~InvokeScheduler() {
+    for (const Entry& e : entries_) timers_.Kill(e.timer);
+}
+
+void InvokeScheduler::Prune() const {
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [this](const Entry& e) { return !timers_.IsAlive(e.timer); }),
+                   entries_.end());
+}
+
+void InvokeScheduler::Add(Component* target, const std::string& method, double delay, double rate) {
+    Prune();
+    auto self = std::make_shared<TimerHandle>();
+    TimerCore::Spec spec;
+    spec.delay = delay;
+    spec.repeat = rate > 0 ? rate : 0.0;
+    spec.owner = target;
+    TimerCore& timers = timers_;
+    *self = timers.Add(spec, [ref = target->RefAs<Component>(), method, self, &timers] {
+        Component* c = ref.get();
+        if (!c) {
+            timers.Kill(*self);
+            return;
+        }
+        if (c->gameObject() && c->gameObject()->activeInHierarchy()) c->CallMethod(method);
+    });
+    entries_.push_back({*self, target, method});
 }
 
 void InvokeScheduler::Cancel(const Component* target, const std::string& method) {
-    for (auto& e : entries_)
-        if (e.key == target && (method.empty() || e.method == method)) e.cancelled = true;
+    for (const Entry& e : entries_)
+        if (e.key == target && (method.empty() || e.method == method)) timers_.Kill(e.timer);
+    Prune();
 }
 
 bool InvokeScheduler::IsPending(const Component* target, const std::string& method) const {
-    for (auto& e : entries_)
-        if (!e.cancelled && e.key == target && (method.empty() || e.method == method)) return true;
-    return false;
+    Prune();
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return e.key == target && (method.empty() || e.method == method);
+    });
 }
 
 size_t InvokeScheduler::Count() const {
-    size_t n = 0;
-    for (auto& e : entries_) n += e.cancelled ? 0 : 1;
-    return n;
-}
-
-void InvokeScheduler::Run(double now) {
-    const uint64_t passLimit = seq_;  // calls added during the pass wait
-    // Fire in due order; index loop since callbacks may append.
-    std::vector<size_t> due;
-    for (size_t i = 0; i < entries_.size(); ++i)
-        if (!entries_[i].cancelled && entries_[i].seq <= passLimit && entries_[i].due <= now + 1e-9) due.push_back(i);
-    std::stable_sort(due.begin(), due.end(), [this](size_t a, size_t b) { return entries_[a].due < entries_[b].due; });
-    for (size_t i : due) {
-        if (entries_[i].cancelled) continue;
-        Component* c = entries_[i].target.get();
-        if (!c) { entries_[i].cancelled = true; continue; }
-        std::string method = entries_[i].method;
-        if (entries_[i].rate > 0) {
-            // Catch up at most to now, then arm for the next period.
-            while (entries_[i].due <= now + 1e-9) entries_[i].due += entries_[i].rate;
-        } else {
-            entries_[i].cancelled = true;
-        }
-        if (c->gameObject() && c->gameObject()->activeInHierarchy()) c->CallMethod(method);
-    }
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [](const Entry& e) { return e.cancelled || !e.target; }),
-                   entries_.end());
+    Prune();
+    return entries_.size();
 }
 
 }  // namespace engine

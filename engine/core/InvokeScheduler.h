@@ -1,37 +1,38 @@
 #pragma once
 // Timed calls by method name on game time: Invoke(name, delay),
-// InvokeRepeating(name, delay, rate), cancel by name. Removal is deferred to
-// the end of a pass and calls added during a pass do not fire in it.
-#include <cstdint>
+// InvokeRepeating(name, delay, rate), cancel by name. The timers are the
+// engine's timer core (TimerCore.h states the pass rule); this keeps which
+// timer is whose call by name.
 #include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/Ref.h"
+#include "engine/core/TimerCore.h"
 
 namespace engine {
 
 class InvokeScheduler {
 public:
-    void Add(Component* target, const std::string& method, double due, double rate);
+    explicit InvokeScheduler(TimerCore& timers) : timers_(timers) {}
+    ~InvokeScheduler();
+
+    // rate <= 0: once. The call is skipped while the target's object is
+    // inactive; a destroyed target ends it.
+    void Add(Component* target, const std::string& method, double delay, double rate);
     void Cancel(const Component* target, const std::string& method);  // empty: all of target's
     bool IsPending(const Component* target, const std::string& method) const;
-    // Fires every call due at or before now.
-    void Run(double now);
     size_t Count() const;
 
 private:
     struct Entry {
-        Ref<Component> target;
+        TimerHandle timer;
         const Component* key;
         std::string method;
-        double due;
-        double rate;  // <= 0: once
-        uint64_t seq;
-        bool cancelled = false;
     };
-    std::vector<Entry> entries_;
-    uint64_t seq_ = 0;
+    void Prune() const;
+
+    TimerCore& timers_;
+    mutable std::vector<Entry> entries_;
 };
 
 }  // namespace engine

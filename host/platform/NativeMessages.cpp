@@ -2,18 +2,10 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/TimerCore.h"
 #include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
-namespace {
-
-engine::Task DeliverNextFrame(std::string objectName, std::string method, std::string arg) {
-    co_await engine::NextFrame{};
-    NativeMessages::Send(objectName, method, arg);
-}
-
-}  // namespace
-
 bool NativeMessages::Send(const std::string& objectName, const std::string& method, const std::string& arg) {
     engine::GameObject* obj = engine::CurrentWorld().Find(objectName);
     if (!obj) {
@@ -37,8 +29,10 @@ bool NativeMessages::Send(const std::string& objectName, const std::string& meth
 }
 
 void NativeMessages::Post(const std::string& objectName, const std::string& method, const std::string& arg) {
-    engine::Engine::Current().tasks().Start(DeliverNextFrame(objectName, method, arg), nullptr,
-                                            "native message " + method);
+    // One frame on the engine's timers: the next frame's pass delivers it.
+    engine::Engine::Current().timers().Add(
+        1.0, [objectName, method, arg] { NativeMessages::Send(objectName, method, arg); }, nullptr,
+        engine::TimeKind::Frames);
 }
 
 }  // namespace VeltoEngine

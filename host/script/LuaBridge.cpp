@@ -34,21 +34,30 @@ const void* LuaBridge::KeyOf(const DelayCallOwner& owner) const {
 
 void LuaBridge::DelayCall(float delay, delayCallFunc call, DelayCallOwner owner) {
     if (!call) return;
-    if (!_delayCalls) _delayCalls = std::make_unique<std::map<const void*, DelayCallItem>>();
+    if (!_delayTimers)
+        _delayTimers = std::make_unique<engine::TimerCore>([](engine::TimeKind) { return engine::Time().time; });
     const void* key = KeyOf(owner);
-    DelayCallItem& item = (*_delayCalls)[key];
-    item.time = engine::Time().time + static_cast<double>(delay);
-    item.call = std::move(call);
-    item.serial = ++delaySerial_;
-    item.owner = key == this ? nullptr : std::move(owner.hold);
+    PendingCall& pending = _delayCalls[key];
+    _delayTimers->Kill(pending.timer);  // a newer request replaces the pending one
+    pending.owner = key == this ? nullptr : std::move(owner.hold);
+    // The call leaves the table before it runs, so a call it schedules for
+    // the same owner stays pending.
+    pending.timer = _delayTimers->Add(static_cast<double>(delay), [this, key, call = std::move(call)] {
+        if (IsDestroyed()) return;  // destroyed by an earlier call of the pass
+        _delayCalls.erase(key);
+        call();
+    });
 }
 
 void LuaBridge::StopDelayCall(DelayCallOwner owner) {
-    if (_delayCalls) _delayCalls->erase(KeyOf(owner));
+    auto it = _delayCalls.find(KeyOf(owner));
+    if (it == _delayCalls.end()) return;
+    _delayTimers->Kill(it->second.timer);
+    _delayCalls.erase(it);
 }
 
 bool LuaBridge::HasDelayCall(DelayCallOwner owner) const {
-    return _delayCalls && _delayCalls->count(KeyOf(owner)) != 0;
+    return _delayCalls.count(KeyOf(owner)) != 0;
 }
 
 void LuaBridge::Update() {
@@ -68,29 +77,16 @@ void LuaBridge::FixedUpdate() {
 }
 
 // Callbacks may schedule or stop calls of any owner, their own included,
-// or destroy the bridge. So the due calls are taken first, each is checked
-// again just before it runs (stopped or replaced since: skipped), and an
-// item leaves the map before its callback runs, so a call the callback
-// schedules for the same owner stays pending.
+// or destroy the bridge: the bridge stays in memory for the pass, and its
+// destruction kills the timers still to come in it.
 void LuaBridge::RunDelayCalls() {
-    if (!_delayCalls || _delayCalls->empty()) return;
-    const double now = engine::Time().time;
-    std::vector<std::pair<const void*, uint64_t>> due;
-    for (const auto& [key, item] : *_delayCalls)
-        if (item.time <= now) due.emplace_back(key, item.serial);
-    if (due.empty()) return;
-
-    // The bridge stays in memory for the pass even if a callback destroys it.
+    if (!_delayTimers || _delayTimers->Count() == 0) return;
     std::shared_ptr<engine::Component> keep = shared_from_this();
-    for (const auto& [key, serial] : due) {
-        if (IsDestroyed() || !_delayCalls) return;
-        auto it = _delayCalls->find(key);
-        if (it == _delayCalls->end() || it->second.serial != serial) continue;
-        delayCallFunc call = std::move(it->second.call);
-        _delayCalls->erase(it);
-        call();
-    }
+    _delayTimers->Run();
 }
 
 // Pending calls die with the bridge.
-void LuaBridge::OnDestroy() { _delayCalls.reset(); }
+void LuaBridge::OnDestroy() {
+    if (_delayTimers) _delayTimers->KillAll();
+    _delayCalls.clear();
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/TimerCore.h"
 #include "host/script/ScriptArg.h"
 
 // Who a delayed call belongs to: an address (the owner's identity) and,
@@ -35,13 +36,6 @@ class LuaBridge : public engine::Component {
 public:
     using delayCallFunc = std::function<void()>;
 
-    struct DelayCallItem {
-        double time = 0.0;  // engine game time at which the call is due
-        delayCallFunc call;
-        uint64_t serial = 0;  // which request set it (a newer one replaces it)
-        std::shared_ptr<void> owner;
-    };
-
     bool EnabledFixedUpdate = false;
     bool EnabledUpdate = false;
 
@@ -60,7 +54,7 @@ public:
     void DelayCall(float delay, delayCallFunc call, DelayCallOwner owner = {});
     void StopDelayCall(DelayCallOwner owner = {});
     // Pending delayed calls (tests and diagnostics).
-    size_t DelayCallCount() const { return _delayCalls ? _delayCalls->size() : 0; }
+    size_t DelayCallCount() const { return _delayCalls.size(); }
     bool HasDelayCall(DelayCallOwner owner = {}) const;
 
     virtual void LuaUpdate() {}
@@ -82,6 +76,12 @@ private:
     // Whether the per-second call is on: a switch-on at fixed-step time 0
     // must count, so the time alone cannot say.
     bool _perSecondOn = false;
-    std::unique_ptr<std::map<const void*, DelayCallItem>> _delayCalls;
-    uint64_t delaySerial_ = 0;
+    // One pending call per owner, on the bridge's own timers (run in its
+    // Update, after LuaUpdate; the pass rule is the timer core's).
+    struct PendingCall {
+        engine::TimerHandle timer;
+        std::shared_ptr<void> owner;  // keeps the owner's address from reuse
+    };
+    std::map<const void*, PendingCall> _delayCalls;
+    std::unique_ptr<engine::TimerCore> _delayTimers;
 };
