@@ -15,7 +15,6 @@
 #include "engine/http/Http.h"
 #include "host/core/ConstTable.h"
 #include "host/base/Messenger.h"
-#include "host/core/ScriptCalls.h"
 #include "host/input/CameraControl.h"
 #include "host/input/GestureRecognizer.h"
 #include "host/input/TouchDispatcher.h"
@@ -408,7 +407,7 @@ void GameManager::SaveRestoreTime(bool tellScripts) {
 
 void GameManager::OnApplicationFocus(bool hasFocus) {
     if (!hasFocus) SaveRestoreTime(true);
-    VeltoEngine::ScriptCalls::CallByName("OnApplicationFocus", {VeltoEngine::Value(hasFocus)});
+    LuaHost::CallByName("OnApplicationFocus", {hasFocus});
 }
 
 void GameManager::OnAppQuit() {
@@ -422,7 +421,6 @@ void GameManager::OnTerminate() {
     // Scripts lose the managers before they go, and the host stops calling
     // them by name, since they would find their globals gone; the Lua host
     // itself goes last, once nothing can call into it any more.
-    VeltoEngine::ScriptCalls::SetHandler(nullptr);
     if (auto* lua = LuaHost::Instance()) lua->UnbindLuaInfo();
     if (auto* m = ResourceManager::Instance()) m->Terminate();
     if (auto* m = ScenesManager::Instance()) m->Terminate();

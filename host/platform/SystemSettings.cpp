@@ -3,10 +3,10 @@
 #include "engine/files/Files.h"
 #include "engine/files/Storage.h"
 #include "host/core/ConstTable.h"
-#include "host/core/ScriptCalls.h"
 #include "host/net/MiniXmlParser.h"
 #include "host/base/DebugInfo.h"
 #include "host/resources/ResourceManager.h"
+#include "host/script/LuaHost.h"
 
 using VeltoEngine::ConstTable;
 using VeltoEngine::DebugInfo;
@@ -112,7 +112,7 @@ void SystemSettings::Load() {
         return;
     }
     if (!LoadUserFile(text)) return;
-    VeltoEngine::ScriptCalls::CallByName("OnSettingLoad");
+    LuaHost::CallByName("OnSettingLoad");
 }
 
 void SystemSettings::LoadFromText(std::string_view defaults, const std::string_view* user) {
@@ -139,7 +139,7 @@ bool SystemSettings::Store(const std::string& key, const Value& value) {
 }
 
 void SystemSettings::Set(const std::string& key, const Value& value) {
-    if (Store(key, value)) VeltoEngine::ScriptCalls::CallByName("OnSettingChange", {Value(key), value});
+    if (Store(key, value)) LuaHost::CallByName("OnSettingChange", {key, value});
 }
 
 XmlElement SystemSettings::UserDocument() const {

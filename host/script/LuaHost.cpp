@@ -10,7 +10,6 @@
 #include "engine/files/SafePath.h"
 #include "host/core/ConstTable.h"
 #include "host/core/GameManager.h"
-#include "host/core/ScriptCalls.h"
 #include "host/media/GlideManager.h"
 #include "host/media/SoundManager.h"
 #include "host/media/VideoManager.h"
@@ -88,26 +87,6 @@ std::string ScriptPath(std::string_view name) {
     return path + ".lua";
 }
 
-// The values of a call by name from host code that speaks settings values
-// (vectors and colours arrive as tables of named numbers).
-struct SettingValues {
-    const VeltoEngine::ScriptArgs& values;
-};
-
-}  // namespace
-
-namespace lua {
-template <>
-struct Stack<SettingValues> {
-    static int Push(lua_State* L, const SettingValues& list) {
-        if (!lua_checkstack(L, static_cast<int>(list.values.size()) + 2)) throw Error("Lua stack overflow");
-        for (const auto& v : list.values) Stack<VeltoEngine::Value>::Push(L, v);
-        return static_cast<int>(list.values.size());
-    }
-};
-}  // namespace lua
-
-namespace {
 
 // The "g_" globals in their order: each holds its manager's single
 // instance (or, when clearing, nil).
@@ -168,15 +147,6 @@ void LuaHost::OnInit() {
     };
     Publish(*state_, *loop_);
 
-    VeltoEngine::ScriptCalls::SetHandler([](const std::string& function, const VeltoEngine::ScriptArgs& args) {
-        LuaHost* host = Instance();
-        if (!host || !host->IsOpen()) {
-            engine::LogInfo("Lua call " + function + ": no Lua state");
-            return;
-        }
-        if (host->NotYetDefined(host->state_->core()->CallThread(), function)) return;
-        host->state_->Call(function, SettingValues{args});
-    });
     if (auto* rm = ResourceManager::Instance()) {
         rm->StartScriptHost = [] {
             LuaHost* host = LuaHost::Instance();
@@ -215,7 +185,6 @@ void LuaHost::InstallFrameSupport(lua::State& state, lua::FrameLoop& loop) {
 void LuaHost::OnTerminate() {
     if (state_ && state_->IsOpen()) state_->FullGc();
     if (loop_) loop_->Stop();
-    VeltoEngine::ScriptCalls::SetHandler(nullptr);
     if (auto* rm = ResourceManager::Instance()) rm->StartScriptHost = nullptr;
     Close();
     if (active_ == this) SetActive(nullptr);

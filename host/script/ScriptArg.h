@@ -4,7 +4,9 @@
 // these, so the callers never see the Lua headers; the Lua host turns each
 // into a Lua value at the call. Text given as a C string, a view or a
 // std::string lvalue is referred to, not copied: a ScriptArg lives only for
-// the call it is made for (a std::string rvalue is kept).
+// the call it is made for (a std::string rvalue is kept). A settings value
+// goes as its own kind; vectors, colours and rectangles are referred to and
+// arrive as tables of named numbers, as the settings store gives them.
 //
 // A plain tagged union rather than a std::variant: every host-to-Lua call
 // builds and drops these, and a number, flag or borrowed text then costs
@@ -16,15 +18,18 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "host/net/StringParser.h"
 
 class ScriptArg {
 public:
-    // Kinds from OwnedText on own a member that needs destroying.
-    enum class Kind : uint8_t { Nil, Boolean, Number, Text, OwnedText, Component, Object };
+    // Kinds from OwnedText on own a member that needs destroying; Setting
+    // refers to a settings value of a kind with no plain Lua form.
+    enum class Kind : uint8_t { Nil, Boolean, Number, Text, Setting, OwnedText, Component, Object };
 
     ScriptArg() noexcept {}
     ScriptArg(std::nullptr_t) noexcept {}
@@ -55,6 +60,30 @@ public:
         new (&object_) engine::Ref<engine::GameObject>(o->ref());
         kind_ = Kind::Object;
     }
+
+    ScriptArg(const VeltoEngine::Value& v) noexcept {
+        std::visit(
+            [&](const auto& x) {
+                using X = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<X, std::monostate>) {
+                } else if constexpr (std::is_same_v<X, bool>) {
+                    kind_ = Kind::Boolean;
+                    boolean_ = x;
+                } else if constexpr (std::is_arithmetic_v<X>) {
+                    kind_ = Kind::Number;
+                    number_ = static_cast<double>(x);
+                } else if constexpr (std::is_same_v<X, std::string>) {
+                    kind_ = Kind::Text;
+                    text_ = {x.data(), x.size()};
+                } else {
+                    kind_ = Kind::Setting;
+                    setting_ = &v;
+                }
+            },
+            v);
+    }
+    // Referred to: a temporary value would be gone before the call.
+    ScriptArg(VeltoEngine::Value&&) = delete;
 
     ScriptArg(const ScriptArg& o) { CopyFrom(o); }
     ScriptArg(ScriptArg&& o) noexcept { MoveFrom(std::move(o)); }
@@ -87,6 +116,7 @@ public:
     }
     const engine::Ref<engine::Component>& component() const { return component_; }
     const engine::Ref<engine::GameObject>& object() const { return object_; }
+    const VeltoEngine::Value& setting() const { return *setting_; }
 
 private:
     struct Borrowed {
@@ -130,6 +160,7 @@ private:
         bool boolean_;
         double number_;
         Borrowed text_;
+        const VeltoEngine::Value* setting_;
         std::string owned_;
         engine::Ref<engine::Component> component_;
         engine::Ref<engine::GameObject> object_;

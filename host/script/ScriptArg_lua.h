@@ -1,6 +1,8 @@
 #pragma once
 // Lua values of host-side call arguments: each goes as its own Lua type
-// (components as the registered class of the object, or as Component).
+// (components as the registered class of the object, or as Component;
+// settings vectors, colours and rectangles as tables).
+#include "host/script/LuaGlue.h"
 #include "host/script/ScriptArg.h"
 #include "host/script/lua/Lua.h"
 
@@ -26,6 +28,7 @@ struct Stack<ScriptArg> {
     }
     static int Push(lua_State* L, const ScriptArg& arg) {
         if (PushPlain(L, arg)) return 1;
+        if (arg.kind() == ScriptArg::Kind::Setting) return Stack<VeltoEngine::Value>::Push(L, arg.setting());
         if (arg.kind() == ScriptArg::Kind::Component) return lua::Push(L, arg.component());
         return lua::Push(L, arg.object());
     }

@@ -6,7 +6,7 @@
 #include "engine/files/Files.h"
 #include "engine/http/Http.h"
 #include "host/base/Messenger.h"
-#include "host/core/ScriptCalls.h"
+#include "host/script/ScriptCallLog.h"
 #include "host/platform/SdkManager.h"
 #include "host/update/DownloadService.h"
 #include "host/scenes/SceneBase.h"
@@ -42,7 +42,6 @@ struct GameManagerTest : ::testing::Test, WithServer, velto_test::BootFixture {
     ~GameManagerTest() override {
         if (auto* m = GameManager::Instance()) m->Terminate();
         GameManager::SetIpLookup({});
-        VeltoEngine::ScriptCalls::SetHandler(nullptr);
     }
     bool Run(engine::Task task, double seconds = 10.0) {
         auto handle = engine.tasks().Start(std::move(task));
@@ -163,18 +162,13 @@ TEST_F(GameManagerTest, TheServerClockRoundsElapsedSeconds) {
 }
 
 TEST_F(GameManagerTest, FocusLossSavesTheRestoreTimeAndTellsLua) {
-    std::vector<std::string> called;
-    VeltoEngine::ScriptCalls::SetHandler(
-        [&](const std::string& fn, const VeltoEngine::ScriptArgs& args) {
-            if (fn != "OnApplicationFocus") return;
-            called.push_back(fn + ":" + (std::get<bool>(args.at(0)) ? "true" : "false"));
-        });
+    velto_test::ScriptCallLog scripts{"OnApplicationFocus"};
     SdkManager::currentTime = 424242;
     engine.SetFocus(false);
     Step(0.02);
     engine.SetFocus(true);
     Step(0.02);
-    EXPECT_EQ(called, (std::vector<std::string>{"OnApplicationFocus:false", "OnApplicationFocus:true"}));
+    EXPECT_EQ(scripts.Calls(), (std::vector<std::string>{"OnApplicationFocus(false)", "OnApplicationFocus(true)"}));
     EXPECT_EQ(SystemSettings::Instance()->GetText("ResotreTime"), "424242");
     EXPECT_NE(TempDir::Read(storage.DataFile(ConstTable::LocalConfigName)).find("424242"), std::string::npos);
 }
@@ -182,15 +176,17 @@ TEST_F(GameManagerTest, FocusLossSavesTheRestoreTimeAndTellsLua) {
 // At quit the scripts are being torn down (or never started): the restore
 // time is saved without calling them, and nothing reaches them after.
 TEST_F(GameManagerTest, QuitSavesTheRestoreTimeWithoutCallingScripts) {
-    std::vector<std::string> called;
-    VeltoEngine::ScriptCalls::SetHandler(
-        [&](const std::string& fn, const VeltoEngine::ScriptArgs&) { called.push_back(fn); });
+    // What reaches the scripts is printed into the log, which outlives them.
+    LuaHost::Instance()->GetState()->DoString(
+        "function OnApplicationFocus() print('script reached') end OnSettingChange = OnApplicationFocus");
     SdkManager::currentTime = 777000;
     engine.Shutdown();
     EXPECT_EQ(GameManager::Instance(), nullptr);
+    EXPECT_EQ(LuaHost::Instance(), nullptr);
     EXPECT_NE(TempDir::Read(storage.DataFile(ConstTable::LocalConfigName)).find("777000"), std::string::npos);
-    VeltoEngine::ScriptCalls::CallByName("OnApplicationFocus", {VeltoEngine::Value(false)});  // a late event
-    EXPECT_EQ(called, std::vector<std::string>{});
+    LuaHost::CallByName("OnApplicationFocus", {false});  // a late event: no state, logged
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "OnApplicationFocus: no Lua state"));
+    EXPECT_FALSE(log.Contains("script reached"));
 }
 
 // A restart asked for from running code happens at the end of the frame;

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/files/AtomicFile.h"
 #include "host/core/BootFixture.h"
-#include "host/core/ScriptCalls.h"
 #include "host/platform/SystemSettings.h"
+#include "host/script/LuaHost.h"
+#include "host/script/ScriptCallLog.h"
 
 using velto_test::TempDir;
 using VeltoEngine::Value;
@@ -26,21 +28,19 @@ const char* const kDefaults =
 
 struct SystemSettingsTest : ::testing::Test, velto_test::BootFixture {
     SystemSettingsTest() : BootFixture(velto_test::Assets{{"Data/Config/SystemSettings.xml", kDefaults}}) {
-        VeltoEngine::ScriptCalls::SetHandler([this](const std::string& fn, const VeltoEngine::ScriptArgs& args) {
-            calls.push_back(fn);
-            lastArgs = args;
-        });
+        LuaHost::Create();
+        scripts.emplace(std::initializer_list<const char*>{"OnSettingLoad", "OnSettingChange"});
         settings = SystemSettings::Create();
     }
     ~SystemSettingsTest() override {
-        VeltoEngine::ScriptCalls::SetHandler(nullptr);
+        if (auto* h = LuaHost::Instance()) h->Terminate();
         engine::SetWriteFaultHook(nullptr);
     }
     std::string UserFile() { return storage.DataFile("Config.xml"); }
+    std::vector<std::string> Calls() const { return scripts->Calls(); }
 
     SystemSettings* settings = nullptr;
-    std::vector<std::string> calls;
-    VeltoEngine::ScriptArgs lastArgs;
+    std::optional<velto_test::ScriptCallLog> scripts;
 };
 
 }  // namespace
@@ -53,7 +53,7 @@ TEST_F(SystemSettingsTest, FirstRunRegistersTheDefaultsAndTellsNoScript) {
     EXPECT_EQ(settings->Get<std::string>("EffectVolume"), "0.8");
     EXPECT_EQ(std::get<std::string>(settings->Get("Missing")), "");
     EXPECT_EQ(settings->Get<int32_t>("Missing", 9), 9);
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(Calls().empty());
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Odd"));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Broken"));
 }
@@ -72,7 +72,7 @@ TEST_F(SystemSettingsTest, UserFileOverridesRegisteredKeysOnlyAndABadEntryIsSkip
     EXPECT_EQ(settings->Get<std::string>("EffectVolume"), "0.25");
     EXPECT_FALSE(settings->IsRegistered("Stranger"));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Count"));
-    EXPECT_EQ(calls, std::vector<std::string>{"OnSettingLoad"});
+    EXPECT_EQ(Calls(), std::vector<std::string>{"OnSettingLoad()"});
 
     ASSERT_TRUE(settings->Flush());
     EXPECT_EQ(TempDir::Read(UserFile()).find("Stranger"), std::string::npos);
@@ -89,17 +89,14 @@ TEST_F(SystemSettingsTest, SetConvertsToTheRegisteredTypeAndTellsTheScripts) {
     settings->Load();
     settings->Set("SoundOpen", Value(false));
     EXPECT_EQ(settings->GetText("SoundOpen"), "False");
-    EXPECT_EQ(calls, std::vector<std::string>{"OnSettingChange"});
-    ASSERT_EQ(lastArgs.size(), 2u);
-    EXPECT_EQ(std::get<std::string>(lastArgs[0]), "SoundOpen");
-    EXPECT_EQ(std::get<bool>(lastArgs[1]), false);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"OnSettingChange(SoundOpen,false)"});
 
     settings->Set("Count", Value(7.0));  // a number: converted to the int32 stored
     EXPECT_EQ(settings->Get<int32_t>("Count"), 7);
     settings->Set("Count", Value(std::string("x")));  // does not convert: kept
     EXPECT_EQ(settings->Get<int32_t>("Count"), 7);
     settings->Set("Count", Value());  // none: ignored
-    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_EQ(Calls().size(), 2u);
     EXPECT_EQ(settings->Get<bool>("Count", true), true);  // asked as another type: the fallback
 }
 

@@ -8,7 +8,6 @@
 
 #include "LuaHostFixture.h"
 #include "TempDir.h"
-#include "host/core/ScriptCalls.h"
 #include "host/script/LuaBridge.h"
 
 namespace {
@@ -168,12 +167,25 @@ TEST_F(LuaHostTest, RepeatedCallsByNameKeepEveryOutcome) {
     LuaHost::CallByName("Fn", {false});  // logged, no state
 }
 
-TEST_F(LuaHostTest, SettingsCallsReachLuaWithTheirValues) {
-    Lua("function OnSettingChange(k, v) changed = k .. '=' .. tostring(v) end function OnSettingLoad() loaded = true end");
-    VeltoEngine::ScriptCalls::CallByName("OnSettingLoad");
-    VeltoEngine::ScriptCalls::CallByName("OnSettingChange", {VeltoEngine::Value(std::string("Music")), VeltoEngine::Value(0.5f)});
-    EXPECT_TRUE(Eval<bool>("loaded"));
-    EXPECT_EQ(Eval<std::string>("changed"), "Music=0.5");
+// Settings values go as the settings glue gives them to scripts: plain
+// kinds as themselves, vectors, colours and rectangles as tables.
+TEST_F(LuaHostTest, SettingsValuesReachLuaAsTheSettingsGlueGivesThem) {
+    Lua("function OnSettingChange(k, v) changed = k .. '=' .. (type(v) == 'table' and "
+        "(v.x .. ',' .. v.y .. ',' .. v.z) or tostring(v)) end");
+    const VeltoEngine::Value none, half(0.5f), big(int64_t{1234567890123}), on(true), text(std::string("a\0b", 3)),
+        spot(glm::vec3(1, 2, 3));
+    const std::pair<const VeltoEngine::Value*, std::string> cases[] = {
+        {&none, "k=nil"}, {&half, "k=0.5"}, {&big, "k=1234567890123"}, {&on, "k=true"}, {&text, "k=a\0b"s},
+        {&spot, "k=1,2,3"}};
+    for (const auto& [value, expected] : cases) {
+        LuaHost::CallByName("OnSettingChange", {"k", *value});
+        EXPECT_EQ(Eval<std::string>("changed"), expected);
+    }
+    // A colour as its components by name.
+    const VeltoEngine::Value colour(VeltoEngine::Color{0.25f, 0.5f, 0.75f, 1.0f});
+    Lua("function OnSettingChange(k, v) changed = v.r .. ',' .. v.a end");
+    LuaHost::CallByName("OnSettingChange", {"k", colour});
+    EXPECT_EQ(Eval<std::string>("changed"), "0.25,1");
 }
 
 TEST_F(LuaHostTest, FrameTasksAndTheFrameLoopRunAfterStart) {

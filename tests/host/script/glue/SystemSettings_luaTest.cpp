@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "GlueFixture.h"
-#include "host/core/ScriptCalls.h"
 #include "host/platform/SystemSettings.h"
+#include "host/script/LuaHost.h"
+#include "host/script/ScriptCallLog.h"
 
 using VeltoEngine::Value;
 
@@ -21,16 +23,16 @@ const char* const kDefaults =
 
 struct SystemSettingsLuaTest : velto_test::GlueFixture {
     SystemSettingsLuaTest() : GlueFixture(velto_test::Assets{{"Data/Config/SystemSettings.xml", kDefaults}}) {
-        VeltoEngine::ScriptCalls::SetHandler([this](const std::string& fn, const VeltoEngine::ScriptArgs& args) {
-            calls.push_back(fn);
-            lastArgs = args;
-        });
+        LuaHost::Create();
+        scripts.emplace(std::initializer_list<const char*>{"OnSettingChange"});
         SystemSettings::Create()->Load();
         state.SetGlobal("g_SystemSettings", SystemSettings::Instance());
     }
-    ~SystemSettingsLuaTest() override { VeltoEngine::ScriptCalls::SetHandler(nullptr); }
-    std::vector<std::string> calls;
-    VeltoEngine::ScriptArgs lastArgs;
+    ~SystemSettingsLuaTest() override {
+        if (auto* h = LuaHost::Instance()) h->Terminate();
+    }
+    // The calls by name reach the Lua host's own state.
+    std::optional<velto_test::ScriptCallLog> scripts;
 };
 
 }  // namespace
@@ -50,9 +52,10 @@ TEST_F(SystemSettingsLuaTest, ScriptsReadAndWriteTypedSettings) {
     EXPECT_EQ(s->GetText("SoundOpen"), "False");
     EXPECT_EQ(s->Get<int32_t>("Count"), 4);
     EXPECT_EQ(s->GetText("Spot"), "4,5,6");
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0], "OnSettingChange");
-    EXPECT_EQ(lastArgs.size(), 2u);
+    // Each with the value as given; a vector arrives as a table.
+    EXPECT_EQ(scripts->Calls(), (std::vector<std::string>{"OnSettingChange(SoundOpen,false)",
+                                                          "OnSettingChange(Count,4)",
+                                                          "OnSettingChange(Spot,{x=4,y=5,z=6})"}));
 
     // A new key is registered with the value's own type; nil is ignored.
     Run("g_SystemSettings:RegisterSetting('Nick', 'ann') g_SystemSettings:Set('Nick', nil)");
