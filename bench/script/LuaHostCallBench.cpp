@@ -1,6 +1,6 @@
 // A host-to-Lua call by global name through the Lua host (LuaHost::CallByName,
-// the path every host caller takes, and LuaBridge::Invoke, which packs its
-// values first) against the bare C API (lua_getglobal + lua_pcall) on the
+// the path every host caller takes, and a named ScriptFunction constant,
+// which packs its values first) against the bare C API (lua_getglobal + lua_pcall) on the
 // same state, in the same run.
 //
 // Pair/* times both sides in alternating blocks (PairedCalls.h); its
@@ -12,8 +12,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "PairedCalls.h"
-#include "host/script/LuaBridge.h"
 #include "host/script/LuaHost.h"
+#include "host/script/ScriptFunction.h"
 #include "host/script/lua/Lua.h"
 
 namespace {
@@ -45,10 +45,11 @@ struct GlobalStringNumber {
     static void Host(double n) { LuaHost::CallByName("Named", {"MainScene", n}); }
 };
 
-// The bridge's static Invoke packs its values into a list first.
-struct BridgeInvoke {
+// A named constant packs its values into a list first.
+const ScriptFunction kTick{"Tick", "a number", "the benchmark's calls"};
+struct ConstantCall {
     static void Raw(lua_State* L, double n) { RawCallTick(L, n); }
-    static void Host(double n) { LuaBridge::Invoke("Tick", n); }
+    static void Host(double n) { kTick(n); }
 };
 
 template <class Case>
@@ -60,7 +61,7 @@ void Paired(benchmark::State& st) {
 
 BENCHMARK(Paired<GlobalNumber>)->Name("Pair/CallByName/GlobalNumber");
 BENCHMARK(Paired<GlobalStringNumber>)->Name("Pair/CallByName/GlobalStringNumber");
-BENCHMARK(Paired<BridgeInvoke>)->Name("Pair/LuaBridgeInvoke/GlobalNumber");
+BENCHMARK(Paired<ConstantCall>)->Name("Pair/ScriptFunction/GlobalNumber");
 
 }  // namespace
 

@@ -32,6 +32,7 @@
 #include "host/scenes/ScenesManager.h"
 #include "host/scenes/UIManager.h"
 #include "host/script/LuaHost.h"
+#include "host/script/ScriptFunction.h"
 #include "host/script/SchedulerManager.h"
 #include "host/ui/NoticeManager.h"
 #include "host/update/DownManager.h"
@@ -46,6 +47,9 @@ using VeltoEngine::LogLevel;
 using json = nlohmann::json;
 
 namespace {
+
+const ScriptFunction kOnApplicationFocus{"OnApplicationFocus", "whether the application has focus (boolean)",
+                                         "the application gained or lost focus"};
 
 std::mutex g_ipMutex;
 GameManager::IpLookupSettings g_ip;
@@ -407,7 +411,7 @@ void GameManager::SaveRestoreTime(bool tellScripts) {
 
 void GameManager::OnApplicationFocus(bool hasFocus) {
     if (!hasFocus) SaveRestoreTime(true);
-    LuaHost::CallByName("OnApplicationFocus", {hasFocus});
+    kOnApplicationFocus(hasFocus);
 }
 
 void GameManager::OnAppQuit() {

@@ -6,7 +6,7 @@
 #include "host/net/MiniXmlParser.h"
 #include "host/base/DebugInfo.h"
 #include "host/resources/ResourceManager.h"
-#include "host/script/LuaHost.h"
+#include "host/script/ScriptFunction.h"
 
 using VeltoEngine::ConstTable;
 using VeltoEngine::DebugInfo;
@@ -17,6 +17,9 @@ using VeltoEngine::ValueType;
 using VeltoEngine::XmlElement;
 
 namespace {
+
+const ScriptFunction kOnSettingLoad{"OnSettingLoad", "none", "the user's settings file was loaded"};
+const ScriptFunction kOnSettingChange{"OnSettingChange", "key, value (as given to Set)", "a setting changed through Set"};
 
 void Error(const std::string& text) { DebugInfo::Log("SystemSettings: " + text, LogLevel::Error); }
 
@@ -112,7 +115,7 @@ void SystemSettings::Load() {
         return;
     }
     if (!LoadUserFile(text)) return;
-    LuaHost::CallByName("OnSettingLoad");
+    kOnSettingLoad();
 }
 
 void SystemSettings::LoadFromText(std::string_view defaults, const std::string_view* user) {
@@ -139,7 +142,7 @@ bool SystemSettings::Store(const std::string& key, const Value& value) {
 }
 
 void SystemSettings::Set(const std::string& key, const Value& value) {
-    if (Store(key, value)) LuaHost::CallByName("OnSettingChange", {key, value});
+    if (Store(key, value)) kOnSettingChange(key, value);
 }
 
 XmlElement SystemSettings::UserDocument() const {

@@ -6,10 +6,19 @@
 #include "host/input/TouchDispatcher.h"
 #include "host/base/DebugInfo.h"
 #include "host/scenes/SceneLuaBridge.h"
-#include "host/script/LuaHost.h"
+#include "host/script/ScriptFunction.h"
 
 using VeltoEngine::DebugInfo;
 using VeltoEngine::LogLevel;
+
+namespace {
+
+const ScriptFunction kBeforeSceneLoad{"beforeSceneLoad", "scene class name", "a scene is about to load its content"};
+const ScriptFunction kAfterSceneLoad{"afterSceneLoad", "scene class name",
+                                     "a scene has loaded its content (not again for a reused controller)"};
+const ScriptFunction kOnSceneActive{"onSceneActive", "scene class name", "a scene became active"};
+
+}  // namespace
 
 SceneLuaBridge* SceneBase::GetSceneLuaBridge() const { return _luaBridge.get(); }
 
@@ -25,10 +34,10 @@ void SceneBase::LoadScene() {
     if (!IsDestroyed()) SetActive(true);
 }
 
-void SceneBase::BeforeSceneLoad() { LuaHost::CallByName("beforeSceneLoad", {ClassName()}); }
+void SceneBase::BeforeSceneLoad() { kBeforeSceneLoad(ClassName()); }
 
 void SceneBase::AfterSceneLoad() {
-    LuaHost::CallByName("afterSceneLoad", {ClassName()});
+    kAfterSceneLoad(ClassName());
     _AllSceneDataLoaded = true;
 }
 
@@ -49,7 +58,7 @@ void SceneBase::SetActive(bool flag) {
     if (auto* obj = gameObject()) obj->SetActive(flag);
     DebugInfo::Log(ClassName() + " SetActive " + (flag ? "True" : "False"), LogLevel::Normal);
     if (flag) {
-        LuaHost::CallByName("onSceneActive", {ClassName()});
+        kOnSceneActive(ClassName());
         if (IsDestroyed()) return;  // Lua may have switched away meanwhile
         if (TouchDispatcher* d = TouchDispatcher::Instance()) {
             d->AddTouchListener(this, kTouchPriority);

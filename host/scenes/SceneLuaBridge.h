@@ -3,10 +3,14 @@
 // "SceneLuaBridgeCall"(controller class name, event name, values...).
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/Ref.h"
 #include "host/scenes/SceneBase.h"
 #include "host/script/LuaBridge.h"
+#include "host/script/ScriptFunction.h"
+
+extern const ScriptFunction kSceneLuaBridgeCall;
 
 class SceneLuaBridge : public LuaBridge {
 public:
@@ -18,7 +22,7 @@ public:
         requires(sizeof...(A) <= 8)
     void Invoke(std::string_view name, A&&... values) {
         const std::string scene = SceneClassName();
-        LuaBridge::Invoke("SceneLuaBridgeCall", scene, name, std::forward<A>(values)...);
+        kSceneLuaBridgeCall(scene, name, std::forward<A>(values)...);
     }
 
     // The class name the calls carry (empty without a scene).

@@ -49,7 +49,7 @@ void RegisterScenesManagerLua(lua_State* L) {
                 [](SceneLuaBridge& self, const std::string& name, lua::StackArgs values) {
                     LuaHost* host = LuaHost::Instance();
                     if (lua::State* state = host ? host->GetState() : nullptr)
-                        state->Call("SceneLuaBridgeCall", self.SceneClassName(), name, values);
+                        state->Call(kSceneLuaBridgeCall.name(), self.SceneClassName(), name, values);
                 })
         .Property("Scene", &SceneLuaBridge::Scene, &SceneLuaBridge::SetScene);
 

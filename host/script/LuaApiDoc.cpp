@@ -9,6 +9,7 @@
 
 #include "engine/files/AtomicFile.h"
 #include "host/script/LuaHost.h"
+#include "host/script/ScriptFunction.h"
 #include "host/script/lua/FrameLoop.h"
 #include "host/script/lua/Lua.h"
 
@@ -186,6 +187,13 @@ LuaApiDoc GenerateLuaApiDoc() {
         md += "| `" + name + "` | the manager, an instance of `" + names.Resolve("@" + std::string(type->name())) +
               "` (set before the main script runs) |\n";
     for (const auto& g : globals) md += "| `" + g.name + "` | " + g.kind + " |\n";
+
+    md += "\n## Functions the host calls\n\nThe game's scripts define these globals; the host calls each by name "
+          "when the event happens (one not defined is logged and skipped).\n\n"
+          "| Function | Arguments | When |\n|---|---|---|\n";
+    for (const ScriptFunction* f : ScriptFunction::All())
+        md += "| `" + std::string(f->name()) + "` | " + std::string(f->arguments()) + " | " + std::string(f->when()) +
+              " |\n";
 
     md += "\n## Classes\n\n";
     for (const ClassInfo* c : classes) {

@@ -20,8 +20,6 @@ DelayCallOwner::DelayCallOwner(engine::GameObject* o) {
     hold = o->shared_from_this();
 }
 
-void LuaBridge::Invoke(std::string_view name, std::span<const ScriptArg> args) { LuaHost::CallByName(name, args); }
-
 void LuaBridge::SetEnabledUpdatePerSecond(bool on) {
     _perSecondOn = on;
     _updateTime = on ? engine::Time().fixedTime : 0.0;

@@ -6,13 +6,10 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <span>
-#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/TimerCore.h"
-#include "host/script/ScriptArg.h"
 
 // Who a delayed call belongs to: an address (the owner's identity) and,
 // when the owner can die, how to tell. An owner without a key, or a dead
@@ -38,15 +35,6 @@ public:
 
     bool EnabledFixedUpdate = false;
     bool EnabledUpdate = false;
-
-    // The Lua host's call by name of the global function, with the values.
-    static void Invoke(std::string_view name, std::span<const ScriptArg> args = {});
-    template <class... A>
-        requires(sizeof...(A) >= 1 && sizeof...(A) <= 10)
-    static void Invoke(std::string_view name, A&&... args) {
-        const ScriptArg packed[] = {ScriptArg(std::forward<A>(args))...};
-        Invoke(name, std::span<const ScriptArg>(packed));
-    }
 
     bool EnabledUpdatePerSecond() const { return _perSecondOn; }
     void SetEnabledUpdatePerSecond(bool on);

@@ -22,11 +22,16 @@
 #include "host/script/LuaRegistry.h"
 #include "host/script/SchedulerManager.h"
 #include "host/script/ScriptArg_lua.h"
+#include "host/script/ScriptFunction.h"
 #include "host/script/lua/Lua.h"
 #include "host/ui/NoticeManager.h"
 #include "host/update/DownManager.h"
 
 namespace {
+
+const ScriptFunction kMain{"Main", "none", "once, after \"GameLogic/Main.lua\" has run"};
+const ScriptFunction kOnHotReload{"OnHotReload", "module name",
+                                  "under `velto dev`, after a changed script's module was reloaded (when defined)"};
 
 // Frame tasks for scripts: coroutines resumed by the per-frame loop.
 //   StartCoroutine(fn, ...) -> co;  StopCoroutine(co)
@@ -199,7 +204,7 @@ bool LuaHost::StartScripts() {
     }
     if (!state_->RunScript(kMainScript)) {
         startError_ = std::string(kMainScript) + " did not run (missing or failed; see the log)";
-    } else if (!state_->Call("Main")) {
+    } else if (!state_->Call(kMain.name())) {
         startError_ = std::string(kMainScript) + ": Main is missing or failed (see the log)";
     } else {
         startError_.clear();
@@ -487,7 +492,7 @@ bool LuaHost::ReloadScript(const std::string& file, std::vector<std::string>& mo
         lua_rawget(L, LUA_GLOBALSINDEX);
         const bool defined = lua_isfunction(L, -1);
         lua_pop(L, 1);
-        if (defined) CallByName("OnHotReload", {ScriptArg(name)});
+        if (defined) kOnHotReload(name);
     }
     return true;
 }

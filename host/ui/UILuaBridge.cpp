@@ -15,6 +15,10 @@
 #include "engine/ui/UIBehaviour.h"
 #include "host/resources/ResourceManager.h"
 
+const ScriptFunction kUILuaBridgeInvoke{"UILuaBridgeInvoke", "the UI bridge, event name, up to 8 values",
+                                       "UI panel events (\"Update\", \"FixedUpdate\", \"UpdatePerSecond\", \"close\", "
+                                       "\"OnAnimationEvent\", the video events, ...)"};
+
 const std::vector<std::string>& UILuaBridge::_ctrlNames() {
     static const std::vector<std::string> names = {"Tab",    "Button", "SuperText", "Text",     "InputField", "Toggle",
                                                    "Slider", "Dropdown", "Image",   "RawImage", "ProgressBar", "Switch"};

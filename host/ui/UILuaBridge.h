@@ -15,6 +15,7 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/Delegate.h"
 #include "host/script/LuaBridge.h"
+#include "host/script/ScriptFunction.h"
 
 namespace engine {
 class Button;
@@ -26,6 +27,8 @@ class Transform;
 }  // namespace engine
 
 using onChangleValue = engine::Delegate<float>;
+
+extern const ScriptFunction kUILuaBridgeInvoke;
 
 class UILuaBridge : public LuaBridge {
 public:
@@ -45,7 +48,7 @@ public:
     template <class... A>
         requires(sizeof...(A) <= 8)
     void Invoke(std::string_view name, A&&... values) {
-        LuaBridge::Invoke("UILuaBridgeInvoke", this, name, std::forward<A>(values)...);
+        kUILuaBridgeInvoke(this, name, std::forward<A>(values)...);
     }
     void close() { Invoke("close"); }
     void OnAnimationEvent(const std::string& name) { Invoke("OnAnimationEvent", name); }

@@ -41,7 +41,7 @@ void RegisterUILuaBridgeLua(lua_State* L) {
         .Method("Invoke",
                 [](UILuaBridge& self, const std::string& name, lua::StackArgs values) {
                     if (lua::State* state = LuaHost::Instance() ? LuaHost::Instance()->GetState() : nullptr)
-                        state->Call("UILuaBridgeInvoke", &self, name, values);
+                        state->Call(kUILuaBridgeInvoke.name(), &self, name, values);
                 })
         .Method("close", &UILuaBridge::close)
         .Method("SetBtnSpriteState",
