@@ -11,6 +11,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/render/Graphics.h"
 
 namespace engine {
 namespace {
@@ -40,7 +41,8 @@ Camera* Camera::main(const World& world) {
 Camera* Camera::main() { return Engine::HasCurrent() ? main(Engine::Current().world()) : nullptr; }
 
 Rect Camera::pixelRect() const {
-    const float w = static_cast<float>(Input::screenWidth()), h = static_cast<float>(Input::screenHeight());
+    const float w = static_cast<float>(targetTexture ? targetTexture->width() : Input::screenWidth());
+    const float h = static_cast<float>(targetTexture ? targetTexture->height() : Input::screenHeight());
     return {rect.x * w, rect.y * h, rect.width * w, rect.height * h};
 }
 
@@ -106,6 +108,20 @@ Ray Camera::ScreenPointToRay(const glm::vec2& screen) const {
     glm::vec3 d = b - a;
     const float len = glm::length(d);
     return {a, len > 0 ? d / len : forward()};
+}
+
+void Camera::Render() {
+    if (!targetTexture || !Engine::HasCurrent()) return;
+    RenderCameraToTexture(Engine::Current().world(), *this, *targetTexture, replacementShader.get());
+}
+
+void Camera::RenderWithShader(std::shared_ptr<Shader> shader, const std::string&) {
+    if (!targetTexture || !Engine::HasCurrent()) return;
+    RenderCameraToTexture(Engine::Current().world(), *this, *targetTexture, shader.get());
+}
+
+void ImageEffect::OnRenderImage(const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination) {
+    Graphics::Blit(source, destination);
 }
 
 }  // namespace engine

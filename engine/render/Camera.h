@@ -6,11 +6,15 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/render/Color.h"
 #include "engine/render/Rect.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -76,6 +80,48 @@ public:
     // World units covered by one screen pixel at a distance in front.
     float WorldUnitsPerPixel(float distance) const;
     bool Draws(int layer) const { return layer >= 0 && layer < 32 && (cullingMask >> layer) & 1u; }
+
+    // Rendering into an image: an enabled camera with a target draws into
+    // it every frame instead of the screen (its viewport is then a part of
+    // the target); a disabled one draws only when Render() is called. A
+    // replacement shader draws every renderer the camera sees through the
+    // shader's first pass (a flat silhouette, for instance) on a clear
+    // background.
+    std::shared_ptr<Texture> targetTexture;
+    std::shared_ptr<Shader> replacementShader;
+    std::string replacementTag;
+    // Renders now into targetTexture; nothing without a target.
+    void Render();
+    // Render() with a replacement shader for this one render (empty tag:
+    // every renderer).
+    void RenderWithShader(std::shared_ptr<Shader> shader, const std::string& tag);
+    void SetReplacementShader(std::shared_ptr<Shader> shader, const std::string& tag) {
+        replacementShader = std::move(shader);
+        replacementTag = tag;
+    }
+    void ResetReplacementShader() { replacementShader.reset(); replacementTag.clear(); }
+    int pixelWidth() const { return static_cast<int>(pixelRect().width); }
+    int pixelHeight() const { return static_cast<int>(pixelRect().height); }
+};
+
+// A camera's picture of the world's scene renderers (those on layers in its
+// culling mask) drawn into an image, through a replacement shader when one
+// is given.
+void RenderCameraToTexture(const World& world, const Camera& camera, Texture& target, const Shader* replacement);
+
+// Components on a camera's object that take part in its image: before the
+// camera draws (OnPreRender), and after, with the camera's image as source
+// and where the result goes as destination (OnRenderImage). Several chain
+// in component order, each one's destination the next one's source; the
+// last destination is what the frame shows.
+class ImageEffect : public Component {
+public:
+    virtual void OnPreRender() {}
+    // The default passes the image through.
+    virtual void OnRenderImage(const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination);
+    // False for effects that only use OnPreRender: the camera's image is
+    // then not read back for them.
+    virtual bool usesImage() const { return true; }
 };
 
 }  // namespace engine

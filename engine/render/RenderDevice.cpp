@@ -256,4 +256,34 @@ SDL_Surface* RenderDevice::ReadPixels() const {
     return s;
 }
 
+bool RenderDevice::ReadPixels(const Rect& area, Texture& into) const {
+    if (!renderer_) return false;
+    const glm::ivec2 size = outputSize();
+    const int x0 = std::max(0, static_cast<int>(std::floor(area.xMin())));
+    const int y0 = std::max(0, static_cast<int>(std::floor(area.yMin())));
+    const int x1 = std::min(size.x, static_cast<int>(std::ceil(area.xMax())));
+    const int y1 = std::min(size.y, static_cast<int>(std::ceil(area.yMax())));
+    const int w = std::min(x1 - x0, into.width()), h = std::min(y1 - y0, into.height());
+    if (w <= 0 || h <= 0) return false;
+    // The image's bottom rows take the area's bottom rows.
+    SDL_Surface* s = into.surface();
+    const SDL_Rect r{x0, size.y - (y0 + h), w, h};
+    auto* dst = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(s->h - h) * s->pitch;
+    if (SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, dst, s->pitch) != 0) return false;
+    into.MarkModified();
+    return true;
+}
+
+void RenderDevice::DrawImage(const std::shared_ptr<Texture>& image, const Rect& area, bool replace) {
+    if (!renderer_ || !image || area.width <= 0 || area.height <= 0) return;
+    SDL_Texture* tex = Upload(image);
+    if (!tex) return;
+    const float h = static_cast<float>(outputSize().y);
+    const SDL_FRect dst{area.x, h - area.yMax(), area.width, area.height};
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (replace) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+    if (replace) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+}
+
 }  // namespace engine

@@ -38,6 +38,14 @@ public:
 
     // The current output as an RGBA32 surface (caller frees), or none.
     SDL_Surface* ReadPixels() const;
+    // A rectangle of the output (pixels, y up; clipped to the output) into
+    // an image of the rectangle's size, at its bottom-left. False when
+    // nothing could be read.
+    bool ReadPixels(const Rect& area, Texture& into) const;
+    // Draws an image over a rectangle of the output (pixels, y up),
+    // stretched; replace: the image's pixels, alpha included, take the
+    // place of what is there instead of blending over it.
+    void DrawImage(const std::shared_ptr<Texture>& image, const Rect& area, bool replace);
 
 private:
     struct Entry {

@@ -89,7 +89,7 @@ void MeshRenderer::Build(const Camera& camera, const ScreenProjector& view, std:
     const glm::vec3 fwd = camera.forward();
     // A mirrored transform turns the winding over.
     const bool mirrored = glm::determinant(glm::mat3(m)) < 0.0f;
-    DrawCall& call = SceneCallFor(out, texture);
+    DrawCall& call = SceneCallFor(out, DrawnTexture(texture));
     const auto& tri = mesh->triangles;
     for (size_t t = 0; t + 2 < tri.size(); t += 3) {
         const int i0 = tri[t], i1 = tri[t + 1], i2 = tri[t + 2];
@@ -173,6 +173,15 @@ std::shared_ptr<Mesh> Mesh::BuiltIn(const std::string& name) {
     if (name == "Plane") return Plane();
     if (name == "Cube") return Cube();
     return nullptr;
+}
+
+Material& Renderer::material() {
+    if (!sharedMaterial || sharedMaterial.get() != ownMaterial_) {
+        sharedMaterial = sharedMaterial ? std::make_shared<Material>(*sharedMaterial)
+                                        : std::make_shared<Material>("Hidden/BlitCopy");
+        ownMaterial_ = sharedMaterial.get();
+    }
+    return *sharedMaterial;
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/core/Component.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/Material.h"
 #include "engine/render/Sprite.h"
 
 namespace engine {
@@ -21,10 +22,24 @@ class Renderer : public Component {
 public:
     int sortingLayerID = 0;
     int sortingOrder = 0;
+    // The material it draws with, perhaps shared with other renderers.
+    std::shared_ptr<Material> sharedMaterial;
+    // The material to write to: the first call gives the renderer its own
+    // copy of the shared one (or a new "Hidden/BlitCopy" one); later calls
+    // give the same copy until another shared material is assigned.
+    Material& material();
+    // The texture drawn for t: shifted and scaled by the material's
+    // "_MainTex" offset and scale when it has them.
+    std::shared_ptr<Texture> DrawnTexture(const std::shared_ptr<Texture>& t) const {
+        return sharedMaterial ? sharedMaterial->DrawnTexture(t) : t;
+    }
     // Appends this renderer's triangles as seen by the camera.
     void Build(const Camera& camera, std::vector<DrawCall>& out) const;
     // The same with the camera's projection taken once for many renderers.
     virtual void Build(const Camera& camera, const ScreenProjector& view, std::vector<DrawCall>& out) const = 0;
+
+private:
+    const Material* ownMaterial_ = nullptr;
 };
 
 class SpriteRenderer : public Renderer {

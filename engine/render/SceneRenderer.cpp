@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <string>
 #include <utility>
 
 #include <glm/glm.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ImagePass.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderDevice.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -156,6 +161,55 @@ void CollectSceneBatches(const World& world, const Camera& camera, std::vector<D
         SortTrianglesByDepth(b.calls);
         out.push_back(std::move(b));
     }
+}
+
+void RenderCameraToTexture(const World& world, const Camera& camera, Texture& target, const Shader* replacement) {
+    const bool replaced = replacement && replacement->passCount() > 0;
+    const Color bg = camera.clearFlags == CameraClearFlags::SolidColor ? camera.backgroundColor : Color::Clear();
+    // With a replacement shader the renderers are drawn alone on a clear
+    // image, run through the shader's pass, then laid over the background.
+    std::shared_ptr<Texture> layer;
+    Texture* into = &target;
+    if (replaced) {
+        layer = Texture::Create(target.width(), target.height());
+        if (!layer) return;
+        into = layer.get();
+    }
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(into->surface());
+    if (!r) {
+        LogError(std::string("cannot render a camera into an image: ") + SDL_GetError());
+        return;
+    }
+    {
+        RenderDevice device(r);
+        if (replaced) device.Clear(Color::Clear());
+        else if (camera.clearFlags == CameraClearFlags::SolidColor) device.Clear(bg);
+        std::vector<DrawBatch> batches;
+        CollectSceneBatches(world, camera, batches);
+        SortBatches(batches);
+        device.Draw(batches);
+    }
+    SDL_DestroyRenderer(r);
+    into->MarkModified();
+    if (!replaced) return;
+    const Material mat(std::make_shared<Shader>(*replacement));
+    // Per-pixel passes may run in place.
+    replacement->passes[0].run({*layer, *layer, mat, {}});
+    // Over the background (or over what the target held, without a clear).
+    const ImageView s(*layer), d(target);
+    const SDL_Color b = bg.ToSDL();
+    const bool keep = camera.clearFlags != CameraClearFlags::SolidColor;
+    for (int y = 0; y < d.height; ++y) {
+        const uint8_t* sp = s.Row(y);
+        uint8_t* dp = d.Row(y);
+        for (int x = 0; x < d.width; ++x, sp += 4, dp += 4) {
+            const uint8_t under[4] = {keep ? dp[0] : b.r, keep ? dp[1] : b.g, keep ? dp[2] : b.b, keep ? dp[3] : b.a};
+            const unsigned a = sp[3], na = 255u - a;
+            for (int k = 0; k < 3; ++k) dp[k] = static_cast<uint8_t>((sp[k] * a + under[k] * na + 127u) / 255u);
+            dp[3] = static_cast<uint8_t>(std::min(255u, a + (under[3] * na + 127u) / 255u));
+        }
+    }
+    target.MarkModified();
 }
 
 }  // namespace engine

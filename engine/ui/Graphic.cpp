@@ -122,4 +122,13 @@ void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) 
     CrossFadeColor(Color(1, 1, 1, alpha), duration, ignoreTimeScale, true, false);
 }
 
+Material& Graphic::writableMaterial() {
+    if (!material || material.get() != ownMaterial_) {
+        material = material ? std::make_shared<Material>(*material) : std::make_shared<Material>("UI/Default");
+        ownMaterial_ = material.get();
+        SetMaterialDirty();
+    }
+    return *material;
+}
+
 }  // namespace engine

@@ -62,7 +62,13 @@ public:
     const Color& color() const { return color_; }
     virtual void SetColor(Color c);
     bool raycastTarget = true;
+    // The material it draws with; several graphics may share one.
     std::shared_ptr<Material> material;
+    // The material to write to: the first call gives the graphic its own
+    // copy of the shared one (or a new "UI/Default" one), so a write never
+    // reaches the other graphics that share it; later calls give the same
+    // copy until another material is assigned.
+    Material& writableMaterial();
 
     RectTransform* rectTransform() const;
     Canvas* canvas() const;
@@ -125,6 +131,7 @@ private:
     };
     Fade fade_;
     int depth_ = -1;
+    const Material* ownMaterial_ = nullptr;
     std::vector<UISubMesh> lastMesh_;
     bool built_ = false;
     glm::vec2 builtSize_{0.0f}, builtPivot_{0.0f};

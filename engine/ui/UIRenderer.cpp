@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderDevice.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/ui/Canvas.h"
@@ -82,6 +83,32 @@ void Walk(GameObject* o, Ctx ctx, Collector& col, bool isRoot) {
     for (auto* ch : kids) Walk(ch, ctx, col, false);
 }
 
+// The camera's image (its viewport, read back from the frame) through
+// its effects in order, the last result put back in its place.
+void RunImageEffects(RenderDevice& device, const Camera& cam, const std::vector<ImageEffect*>& effects) {
+    std::vector<ImageEffect*> chain;
+    for (auto* e : effects)
+        if (e->isActiveAndEnabled() && e->usesImage()) chain.push_back(e);
+    if (chain.empty()) return;
+    const glm::ivec2 out = device.outputSize();
+    const Rect area = cam.pixelRect().Intersect(Rect(0, 0, static_cast<float>(out.x), static_cast<float>(out.y)));
+    const int w = static_cast<int>(area.width), h = static_cast<int>(area.height);
+    if (w <= 0 || h <= 0) return;
+    auto source = RenderTexture::GetTemporary(w, h, 24);
+    if (!source || !device.ReadPixels(area, *source)) {
+        RenderTexture::ReleaseTemporary(source);
+        return;
+    }
+    for (auto* e : chain) {
+        auto dest = RenderTexture::GetTemporary(w, h, 24);
+        e->OnRenderImage(source, dest);
+        RenderTexture::ReleaseTemporary(source);
+        source = dest;
+    }
+    device.DrawImage(source, area, true);
+    RenderTexture::ReleaseTemporary(source);
+}
+
 }  // namespace
 
 void UIRenderer::UpdateCanvases(const World& world) {
@@ -131,7 +158,8 @@ void UIRenderer::BuildDrawCalls(const UIBatch& batch, const Camera* camera, std:
         const glm::mat4 m = item.graphic->transform()->localToWorldMatrix();
         for (const auto& mesh : meshes) {
             DrawCall call;
-            call.texture = mesh.texture;
+            // The material's texture offset and scale (a scrolling texture).
+            call.texture = item.graphic->material ? item.graphic->material->DrawnTexture(mesh.texture) : mesh.texture;
             call.clipped = item.clipped;
             call.clip = item.clip;
             if (!camera) {
@@ -164,6 +192,16 @@ void UIRenderer::RenderScreen(RenderDevice& device, const World& world, std::opt
     const auto cams = Camera::allCameras(world);
     for (size_t ci = 0; ci < cams.size(); ++ci) {
         Camera* cam = cams[ci];
+        if (cam->targetTexture) {
+            // Drawn into its image, not onto the screen.
+            RenderCameraToTexture(world, *cam, *cam->targetTexture, cam->replacementShader.get());
+            continue;
+        }
+        std::vector<ImageEffect*> effects;
+        for (auto* e : cam->gameObject()->GetComponents<ImageEffect>())
+            if (e->isActiveAndEnabled()) effects.push_back(e);
+        for (auto* e : effects)
+            if (e->isActiveAndEnabled()) e->OnPreRender();
         if (cam->clearFlags == CameraClearFlags::SolidColor) {
             Color bg = cam->backgroundColor;
             bg.a = 1.0f;
@@ -185,7 +223,9 @@ void UIRenderer::RenderScreen(RenderDevice& device, const World& world, std::opt
         }
         SortBatches(list);
         device.Draw(list);
+        RunImageEffects(device, *cam, effects);
     }
+    RenderTexture::EndFrame();
     std::vector<DrawCall> calls;
     for (const auto& b : batches) {
         if (b.camera != nullptr) continue;

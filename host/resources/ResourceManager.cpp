@@ -16,6 +16,7 @@
 #include "engine/files/Storage.h"
 #include "engine/http/HttpClient.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/Shader.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
@@ -171,10 +172,23 @@ void ResourceManager::OnInit() {
         auto* self = Instance();
         return self ? self->LoadAsset<engine::Asset>(path, true) : nullptr;
     });
+    // Shaders named by content path ("Common/Shaders/X.shader") come from
+    // their asset's source; names ("Custom/X") only from those registered.
+    engine::Shader::SetLoader([](const std::string& path) -> std::shared_ptr<engine::Shader> {
+        auto* self = Instance();
+        if (!self || ToLowerPath(path).ends_with(".shader") == false) return nullptr;
+        auto asset = self->LoadAsset<engine::ShaderAsset>(path, true);
+        if (!asset) return nullptr;
+        std::string why;
+        auto shader = engine::Shader::Parse(asset->source(), path, &why);
+        if (!shader) DebugInfo::Log("Shader " + why, LogLevel::Error);
+        return shader;
+    });
 }
 
 void ResourceManager::OnTerminate() {
     engine::SetTemplateAssetLoader(nullptr);
+    engine::Shader::SetLoader(nullptr);
     for (auto& [key, record] : _SystemBundles) record->Unload(true);
     _SystemBundles.clear();
     _TempAssetbundle.reset();

@@ -5,6 +5,8 @@
 #include "ResourcesFixture.h"
 #include "engine/files/Storage.h"
 #include "host/input/TouchDispatcher.h"
+#include "engine/render/Material.h"
+#include "engine/render/Shader.h"
 
 namespace {
 
@@ -320,6 +322,27 @@ TEST_F(ResourceManagerTest, DownloadTestFollowsTheFlag) {
     EXPECT_FALSE(rm().IsFileDownloadedFromServer("data.xab"));
     rm().IsAllFileDataDownloadFromServer = true;
     EXPECT_TRUE(rm().IsFileDownloadedFromServer("anything"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResourceManagerTest, ShadersAreFoundByContentPathFromTheirAssetSource) {
+    engine::BundleWriter w;
+    w.Add("assets/standaloneresources/common/shaders/gaussianblur.shader", engine::AssetKind::Shader,
+          "Shader \"Custom/GaussianBlur\" { Properties { _MainTex (\"t\", 2D) = \"white\" {} _blurSize (\"b\", Float) = 3 } }");
+    w.Add("assets/standaloneresources/common/shaders/broken.shader", engine::AssetKind::Shader, "not a shader");
+    storage.WritePackage({{"common/shaders.xab", w.Serialize()}});
+    auto s = engine::Shader::Find("Common/Shaders/GaussianBlur.shader");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->name, "Custom/GaussianBlur");
+    EXPECT_EQ(s->passCount(), 2);  // the built-in passes of that name
+    engine::Material m("Common/Shaders/GaussianBlur.shader");
+    EXPECT_FLOAT_EQ(m.GetFloat("_blurSize"), 3);
+    EXPECT_FALSE(engine::Shader::Find("Common/Shaders/Broken.shader"));
+    EXPECT_FALSE(engine::Shader::Find("Common/Shaders/Missing.shader"));
+    engine::Shader::ResetRegistry();
 }
 
 }  // namespace
