@@ -6,7 +6,7 @@
 
 namespace VeltoEngine {
 
-void DebugInfo::Log(const std::string& text, LogLevel level) {
+void DebugInfo::Log(std::string_view text, LogLevel level) {
     if (level == LogLevel::None || level < CurrentLogLevel) return;
     // Normal lines are plain progress; the engine log keeps its warning and
     // error levels for the levels of the same meaning.

@@ -2,6 +2,7 @@
 // The leveled log of the host and the crash-reporter registration.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/base/StageAllSceneSingletonVisible.h"
 
@@ -14,7 +15,7 @@ public:
     inline static LogLevel CurrentLogLevel = LogLevel::Normal;
 
     // Drops text below CurrentLogLevel; None is never written.
-    static void Log(const std::string& text, LogLevel level);
+    static void Log(std::string_view text, LogLevel level);
     static void SetLogLevel(LogLevel level) { CurrentLogLevel = level; }
 
     // Adds the crash reporter to this object when it has none, and hands it

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/Log.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 
@@ -24,11 +24,11 @@ void Messenger::Cleanup() {
 }
 
 void Messenger::PrintEventTable() {
-    engine::LogInfo("\t\t\t=== MESSENGER PrintEventTable ===");
+    DebugInfo::Log("\t\t\t=== MESSENGER PrintEventTable ===", LogLevel::Normal);
     for (const auto& [name, entry] : eventTable)
-        engine::LogInfo("\t\t\t" + name + "\t\t" + DemangledName(entry.type) + " x" +
-                        std::to_string(entry.handlers.size()));
-    engine::LogInfo("");
+        DebugInfo::Log("\t\t\t" + name + "\t\t" + DemangledName(entry.type) + " x" +
+                        std::to_string(entry.handlers.size()), LogLevel::Normal);
+    DebugInfo::Log("", LogLevel::Normal);
 }
 
 size_t Messenger::ListenerCount(const std::string& eventType) {

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Log.h"
 #include "host/net/StringParser.h"
 #include "host/platform/AndroidAPI.h"
 #include "host/resources/ResourceManager.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 namespace {
@@ -55,7 +55,7 @@ const Field* FindField(std::string_view name) {
 }  // namespace
 
 std::string ConstTable::GetPlatformName(int id) {
-    engine::LogError("Can not find platform: " + std::to_string(id));
+    DebugInfo::Log("Can not find platform: " + std::to_string(id), LogLevel::Error);
     return "common";
 }
 
@@ -76,8 +76,8 @@ bool ConstTable::LoadConstTableFromBytes(const std::string& bytes) {
     pugi::xml_document doc;
     auto parsed = doc.load_buffer(bytes.data(), bytes.size());
     if (!parsed) {
-        engine::LogError(std::string("ConstTable: ") + ConstTableFile + " is not valid XML (" +
-                         parsed.description() + " at byte " + std::to_string(parsed.offset) + ")");
+        DebugInfo::Log(std::string("ConstTable: ") + ConstTableFile + " is not valid XML (" +
+                         parsed.description() + " at byte " + std::to_string(parsed.offset) + ")", LogLevel::Error);
         return false;
     }
     pugi::xml_node root = doc.document_element();
@@ -87,14 +87,14 @@ bool ConstTable::LoadConstTableFromBytes(const std::string& bytes) {
         if (!field) continue;
         if (std::string_view(field->name) == "TrustKey") {
             // Downloaded content may not choose the key that vouches for it.
-            engine::LogWarning("ConstTable: TrustKey cannot be set from content; the built-in key stays");
+            DebugInfo::Log("ConstTable: TrustKey cannot be set from content; the built-in key stays", LogLevel::Warining);
             continue;
         }
         const std::string text = child.text().get();
         std::string why;
         if (!field->assign(text, why)) {
-            engine::LogError(std::string("ConstTable: ") + field->name + " skipped, cannot read " +
-                             (field->secret ? std::string("its value") : "\"" + text + "\": " + why));
+            DebugInfo::Log(std::string("ConstTable: ") + field->name + " skipped, cannot read " +
+                             (field->secret ? std::string("its value") : "\"" + text + "\": " + why), LogLevel::Error);
         }
     }
     return true;

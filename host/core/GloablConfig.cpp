@@ -1,8 +1,10 @@
 #include "host/core/GloablConfig.h"
 
-#include "engine/core/Log.h"
 #include "host/net/StringParser.h"
+#include "host/base/DebugInfo.h"
 
+using VeltoEngine::DebugInfo;
+using VeltoEngine::LogLevel;
 using VeltoEngine::AndroidPlatform;
 using VeltoEngine::XmlElement;
 
@@ -18,7 +20,7 @@ int32_t ReadPort(const XmlElement& e) {
     std::string why;
     auto v = VeltoEngine::StringParser::TryParseObject(*text, VeltoEngine::ValueType::Int32, &why);
     if (auto* port = std::get_if<int32_t>(&v)) return *port;
-    engine::LogError("Attribute Failed NodeName:port Message:\"" + *text + "\" is not " + why);
+    DebugInfo::Log("Attribute Failed NodeName:port Message:\"" + *text + "\" is not " + why, LogLevel::Error);
     return 0;
 }
 
@@ -52,7 +54,7 @@ bool GloablConfig::LoadConfig(std::span<const uint8_t> bytes, std::string_view v
 bool GloablConfig::LoadConfig(std::string_view text, std::string_view versionFileSuffix) {
     auto root = VeltoEngine::MiniXmlParser::Instance().ParseXml(text);
     if (!root) {
-        engine::LogError("GloablConfig: the configuration file is not XML; previous values kept");
+        DebugInfo::Log("GloablConfig: the configuration file is not XML; previous values kept", LogLevel::Error);
         return false;
     }
     // Changes go to a copy that replaces the record only once the whole
@@ -73,13 +75,13 @@ bool GloablConfig::LoadConfig(std::string_view text, std::string_view versionFil
         recognised = true;
     }
     if (!recognised) {
-        engine::LogError("GloablConfig: <" + root->Tag +
-                         "> holds none of the configuration's elements; previous values kept");
+        DebugInfo::Log("GloablConfig: <" + root->Tag +
+                         "> holds none of the configuration's elements; previous values kept", LogLevel::Error);
         return false;
     }
     *this = std::move(next);
-    engine::LogInfo("BaseHttpURL " + BaseHttpURL + " ServerVersionFileURL " + ServerVersionFileURL +
-                    " AppDownloadURL " + AppDownloadURL);
+    DebugInfo::Log("BaseHttpURL " + BaseHttpURL + " ServerVersionFileURL " + ServerVersionFileURL +
+                    " AppDownloadURL " + AppDownloadURL, LogLevel::Normal);
     return true;
 }
 
@@ -91,12 +93,12 @@ void GloablConfig::parseAdsConfigs(const XmlElement& node, std::vector<AdsConfig
 
 std::optional<AndroidPlatform> GloablConfig::getCurrentAndroidPlatform(std::string_view channel) const {
     if (AllAndroidPlatform.empty()) {
-        engine::LogInfo(" List<AndroidPlatform> 为空");
+        DebugInfo::Log(" List<AndroidPlatform> 为空", LogLevel::Normal);
         return std::nullopt;
     }
     for (const auto& p : AllAndroidPlatform) {
-        engine::LogInfo(" List<AndroidPlatform> platform :" + std::string(channel));
-        engine::LogInfo(" List<AndroidPlatform> platforms.Name :" + p.Name);
+        DebugInfo::Log(" List<AndroidPlatform> platform :" + std::string(channel), LogLevel::Normal);
+        DebugInfo::Log(" List<AndroidPlatform> platforms.Name :" + p.Name, LogLevel::Normal);
         if (p.Name == channel && !p.adsInfo.empty()) return p;
     }
     return std::nullopt;
@@ -105,8 +107,8 @@ std::optional<AndroidPlatform> GloablConfig::getCurrentAndroidPlatform(std::stri
 std::optional<AdsConfigs> GloablConfig::getCurrentConfigs(bool isIos, std::string_view channel) const {
     for (const auto& a : isIos ? IOSAdsConfig : AndroidAdsConfig) {
         if (!isIos) {
-            engine::LogInfo("----------------adsConfigs.name: " + a.name);
-            engine::LogInfo("----------------adsConfigs.channel: " + std::string(channel));
+            DebugInfo::Log("----------------adsConfigs.name: " + a.name, LogLevel::Normal);
+            DebugInfo::Log("----------------adsConfigs.channel: " + std::string(channel), LogLevel::Normal);
         }
         if (a.name == channel) return a;
     }

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 
@@ -150,7 +150,7 @@ void TerminalDialogPresenter::Stop(std::string reason) {
     stopReason_ = std::move(reason);
     std::fprintf(out_, "\nstopped: %s\n", stopReason_.c_str());
     std::fflush(out_);
-    engine::LogError(stopReason_);
+    DebugInfo::Log(stopReason_, LogLevel::Error);
     if (engine::Engine::HasCurrent()) engine::Engine::Current().Quit();
 }
 

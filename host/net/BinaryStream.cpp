@@ -8,8 +8,8 @@
 
 #include <utf8.h>
 
-#include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 
@@ -222,7 +222,7 @@ std::optional<WTransform> BinaryStream::ParseWTransform(std::span<const uint8_t>
 std::optional<std::vector<uint8_t>> BinaryStream::GetFileBinaryData(const std::filesystem::path& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        engine::LogError("cannot open " + path.string() + ": " + std::strerror(errno));
+        DebugInfo::Log("cannot open " + path.string() + ": " + std::strerror(errno), LogLevel::Error);
         return std::nullopt;
     }
     std::vector<uint8_t> bytes;
@@ -236,7 +236,7 @@ std::optional<std::vector<uint8_t>> BinaryStream::GetFileBinaryData(const std::f
     int err = errno;
     std::fclose(f);
     if (failed) {
-        engine::LogError("cannot read " + path.string() + ": " + std::strerror(err));
+        DebugInfo::Log("cannot read " + path.string() + ": " + std::strerror(err), LogLevel::Error);
         return std::nullopt;
     }
     return bytes;

@@ -5,12 +5,15 @@
 
 #include <glm/gtc/epsilon.hpp>
 
-#include "engine/core/Log.h"
 #include "engine/files/SafePath.h"
+#include "host/base/DebugInfo.h"
+
+using VeltoEngine::DebugInfo;
+using VeltoEngine::LogLevel;
 
 bool HelperTool::CreateFolder(const std::string& baseDir, std::string_view destFilePath) {
     if (!engine::IsSafeRelativePath(destFilePath)) {
-        engine::LogError("HelperTool.CreateFolder: refused unsafe path \"" + std::string(destFilePath) + "\"");
+        DebugInfo::Log("HelperTool.CreateFolder: refused unsafe path \"" + std::string(destFilePath) + "\"", LogLevel::Error);
         return false;
     }
     for (size_t pos = destFilePath.find('/'); pos != std::string_view::npos; pos = destFilePath.find('/', pos + 1)) {
@@ -18,7 +21,7 @@ bool HelperTool::CreateFolder(const std::string& baseDir, std::string_view destF
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         if (ec && !std::filesystem::is_directory(folder)) {
-            engine::LogError("HelperTool.CreateFolder: cannot create " + folder.string() + ": " + ec.message());
+            DebugInfo::Log("HelperTool.CreateFolder: cannot create " + folder.string() + ": " + ec.message(), LogLevel::Error);
             return false;
         }
     }

@@ -9,9 +9,9 @@
 #include <lzma.h>
 #include <sys/stat.h>
 
-#include "engine/core/Log.h"
 #include "engine/files/AtomicFile.h"
 #include "host/net/LzmaAloneDecoder.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 namespace fs = std::filesystem;
@@ -210,7 +210,7 @@ bool DecodeToFile(const Source& source, const fs::path& outFile, std::string* er
     if (!Decode(source, WriterSink(writer, tap, why), why) || !writer.Commit()) {
         if (why.empty()) why = writer.error();
         writer.Abort();
-        engine::LogError("cannot decompress into " + outFile.string() + ": " + why);
+        DebugInfo::Log("cannot decompress into " + outFile.string() + ": " + why, LogLevel::Error);
         return Fail(error, why);
     }
     return true;
@@ -234,7 +234,7 @@ std::optional<std::vector<uint8_t>> LZMAUtility::CompressToStream(std::span<cons
         return true;
     };
     if (!Encode(SpanSource(data), data.size(), sink, why)) {
-        engine::LogError("LZMA compression failed: " + why);
+        DebugInfo::Log("LZMA compression failed: " + why, LogLevel::Error);
         Fail(error, why);
         return std::nullopt;
     }
@@ -247,7 +247,7 @@ std::optional<std::vector<uint8_t>> LZMAUtility::DecompressToStream(std::span<co
     if (totalDataSize > dataIn.size() || offset > totalDataSize) {
         std::string why = "LZMA container range " + std::to_string(offset) + ".." + std::to_string(totalDataSize) +
                           " lies outside " + std::to_string(dataIn.size()) + " bytes";
-        engine::LogError(why);
+        DebugInfo::Log(why, LogLevel::Error);
         Fail(error, why);
         return std::nullopt;
     }
@@ -261,7 +261,7 @@ std::optional<std::vector<uint8_t>> LZMAUtility::DecompressToStream(std::span<co
     // the promise is only believed as the data keeps coming.
     auto reserve = [&out](uint64_t declared) { out.reserve(static_cast<size_t>(std::min<uint64_t>(declared, 64u << 20))); };
     if (!Decode(SpanSource(dataIn.subspan(offset, totalDataSize - offset)), sink, why, reserve)) {
-        engine::LogError("LZMA decompression failed: " + why);
+        DebugInfo::Log("LZMA decompression failed: " + why, LogLevel::Error);
         Fail(error, why);
         return std::nullopt;
     }
@@ -276,7 +276,7 @@ std::optional<uint64_t> LZMAUtility::CompressToFile(const fs::path& inFile, cons
     if (in && (::fstat(::fileno(in.get()), &st) != 0 || !S_ISREG(st.st_mode)))
         why = inFile.string() + " is not a regular file";
     if (!why.empty()) {
-        engine::LogError("LZMA compression failed: " + why);
+        DebugInfo::Log("LZMA compression failed: " + why, LogLevel::Error);
         Fail(error, why);
         return std::nullopt;
     }
@@ -287,7 +287,7 @@ std::optional<uint64_t> LZMAUtility::CompressToFile(const fs::path& inFile, cons
         !writer.Commit()) {
         if (why.empty()) why = writer.error();
         writer.Abort();
-        engine::LogError("cannot compress " + inFile.string() + " into " + outFile.string() + ": " + why);
+        DebugInfo::Log("cannot compress " + inFile.string() + " into " + outFile.string() + ": " + why, LogLevel::Error);
         Fail(error, why);
         return std::nullopt;
     }
@@ -304,7 +304,7 @@ bool LZMAUtility::DecompressFileToFile(const fs::path& inFile, const fs::path& o
     std::string why;
     FilePtr in = OpenForReading(inFile, why);
     if (!in) {
-        engine::LogError("LZMA decompression failed: " + why);
+        DebugInfo::Log("LZMA decompression failed: " + why, LogLevel::Error);
         return Fail(error, why);
     }
     return DecodeToFile(FileSource(in.get(), inFile), outFile, error, tap);

@@ -2,8 +2,8 @@
 
 #include <pugixml.hpp>
 
-#include "engine/core/Log.h"
 #include "engine/files/AtomicFile.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 namespace {
@@ -51,7 +51,7 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
 
 void WriteElement(std::string& out, const XmlElement& e, int indent, bool pretty) {
     if (!MiniXmlParser::IsValidName(e.Tag)) {
-        engine::LogError("MiniXmlParser: element name \"" + e.Tag + "\" is not a valid XML name; left out");
+        DebugInfo::Log("MiniXmlParser: element name \"" + e.Tag + "\" is not a valid XML name; left out", LogLevel::Error);
         return;
     }
     if (pretty) out.append(static_cast<size_t>(indent) * 2, ' ');
@@ -62,8 +62,8 @@ void WriteElement(std::string& out, const XmlElement& e, int indent, bool pretty
         bool duplicate = false;
         for (size_t j = 0; j < i; ++j) duplicate = duplicate || e.Attributes[j].first == name;
         if (!MiniXmlParser::IsValidName(name) || duplicate) {
-            engine::LogError("MiniXmlParser: attribute \"" + name + "\" of <" + e.Tag +
-                             "> is not a valid or is a repeated name; left out");
+            DebugInfo::Log("MiniXmlParser: attribute \"" + name + "\" of <" + e.Tag +
+                             "> is not a valid or is a repeated name; left out", LogLevel::Error);
             continue;
         }
         out += ' ';
@@ -134,7 +134,7 @@ std::optional<XmlElement> MiniXmlParser::ParseXml(std::span<const uint8_t> bytes
 
 std::optional<XmlElement> MiniXmlParser::ParseXml(std::string_view text, std::string* error) const {
     auto fail = [&](std::string why) -> std::optional<XmlElement> {
-        engine::LogError("MiniXmlParser: " + why);
+        DebugInfo::Log("MiniXmlParser: " + why, LogLevel::Error);
         if (error) *error = std::move(why);
         return std::nullopt;
     };
@@ -175,7 +175,7 @@ std::string MiniXmlParser::WriteToXml(const XmlElement& element) const {
 bool MiniXmlParser::WriteToXml(const XmlElement& element, const std::filesystem::path& file) const {
     std::string why;
     if (engine::WriteFileAtomic(file, WriteToXml(element), &why)) return true;
-    engine::LogError("MiniXmlParser: cannot write " + file.string() + ": " + why);
+    DebugInfo::Log("MiniXmlParser: cannot write " + file.string() + ": " + why, LogLevel::Error);
     return false;
 }
 

@@ -2,9 +2,12 @@
 
 #include <exception>
 
-#include "engine/core/Log.h"
 #include "engine/http/HttpClient.h"
 #include "engine/http/HttpUrl.h"
+#include "host/base/DebugInfo.h"
+
+using VeltoEngine::DebugInfo;
+using VeltoEngine::LogLevel;
 
 namespace {
 
@@ -23,7 +26,7 @@ void Tell(const F& handler, V&& value, const std::string& url) {
     try {
         handler(std::forward<V>(value));
     } catch (const std::exception& e) {
-        engine::LogError("NetWorkManager: the reply handler for " + url + " failed: " + e.what());
+        DebugInfo::Log("NetWorkManager: the reply handler for " + url + " failed: " + e.what(), LogLevel::Error);
     }
 }
 
@@ -36,7 +39,7 @@ engine::Task PostTask(std::string url, std::vector<uint8_t> postData, engine::Ht
     if (reply.Ok()) {
         Tell(callback, std::optional<std::vector<uint8_t>>(std::move(reply.body)), url);
     } else {
-        engine::LogWarning("NetWorkManager: post to " + url + " failed: " + FailureText(reply));
+        DebugInfo::Log("NetWorkManager: post to " + url + " failed: " + FailureText(reply), LogLevel::Warining);
         Tell(callback, std::optional<std::vector<uint8_t>>(), url);
     }
 }
@@ -49,11 +52,11 @@ engine::Task FormTask(std::string url, std::optional<NetWorkManager::FormFields>
     request.limits = limits;
     engine::HttpResponse reply = co_await engine::Http().Start(std::move(request));
     if (reply.Ok()) {
-        engine::LogInfo("NetWorkManager: " + url + " answered " + std::to_string(reply.status) + " with " +
-                        std::to_string(reply.body.size()) + " bytes");
+        DebugInfo::Log("NetWorkManager: " + url + " answered " + std::to_string(reply.status) + " with " +
+                        std::to_string(reply.body.size()) + " bytes", LogLevel::Normal);
         Tell(handler, std::optional<std::string>(reply.Text()), url);
     } else {
-        engine::LogError("NetWorkManager: form request to " + url + " failed: " + FailureText(reply));
+        DebugInfo::Log("NetWorkManager: form request to " + url + " failed: " + FailureText(reply), LogLevel::Error);
         Tell(handler, std::optional<std::string>(), url);
     }
 }

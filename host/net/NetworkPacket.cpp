@@ -5,10 +5,10 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/core/Log.h"
 #include "host/net/BigEndianUIntHelper.h"
 #include "host/net/LZMAUtility.h"
 #include "host/net/ZlibUtility.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 
@@ -17,7 +17,7 @@ namespace {
 std::atomic<uint64_t> g_maxBlock{uint64_t(16) << 20};
 
 std::unique_ptr<NetworkPacket> Reject(std::string* error, const std::string& why) {
-    engine::LogError("NetworkPacket: " + why);
+    DebugInfo::Log("NetworkPacket: " + why, LogLevel::Error);
     if (error) *error = why;
     return nullptr;
 }
@@ -138,7 +138,7 @@ void NetworkPacket::UnSerialize() {
 
 bool NetworkPacket::ParseInto(google::protobuf::Message& message, std::span<const uint8_t> bytes) {
     if (bytes.size() > INT_MAX || !message.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
-        engine::LogError("NetworkPacket: the body does not decode as " + message.GetDescriptor()->full_name());
+        DebugInfo::Log("NetworkPacket: the body does not decode as " + message.GetDescriptor()->full_name(), LogLevel::Error);
         return false;
     }
     return true;

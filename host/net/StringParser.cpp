@@ -8,7 +8,7 @@
 
 #include <utf8.h>
 
-#include "engine/core/Log.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 namespace {
@@ -21,7 +21,7 @@ std::string Quote(std::string_view text) {
 }
 
 void LogBad(std::string_view what, std::string_view text) {
-    engine::LogError("StringParser: " + Quote(text) + " is not " + std::string(what));
+    DebugInfo::Log("StringParser: " + Quote(text) + " is not " + std::string(what), LogLevel::Error);
 }
 
 // Strips the optional "+" that from_chars does not take; a sign must be

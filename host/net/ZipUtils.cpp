@@ -9,14 +9,17 @@
 
 #include <zlib.h>
 
-#include "engine/core/Log.h"
 #include "engine/files/AtomicFile.h"
 #include "host/net/ZlibUtility.h"
+#include "host/base/DebugInfo.h"
+
+using VeltoEngine::DebugInfo;
+using VeltoEngine::LogLevel;
 
 bool ZipUtils::DecompressFile(const std::filesystem::path& CompressedFileName,
                               const std::filesystem::path& DecompressFileName, std::string* error) {
     auto fail = [&](const std::string& why) {
-        engine::LogError("cannot inflate " + CompressedFileName.string() + ": " + why);
+        DebugInfo::Log("cannot inflate " + CompressedFileName.string() + ": " + why, LogLevel::Error);
         if (error) *error = why;
         return false;
     };

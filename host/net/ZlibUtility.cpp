@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-#include "engine/core/Log.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 
@@ -14,7 +14,7 @@ std::atomic<uint64_t> g_maxInflated{uint64_t(1) << 30};
 constexpr size_t kChunk = size_t(1) << 16;
 
 std::nullopt_t Fail(std::string* error, const std::string& why) {
-    engine::LogError(why);
+    DebugInfo::Log(why, LogLevel::Error);
     if (error) *error = why;
     return std::nullopt;
 }

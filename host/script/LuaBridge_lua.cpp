@@ -2,11 +2,14 @@
 // into the host's log.
 #include <string>
 
-#include "engine/core/Log.h"
 #include "host/script/LuaRegistry.h"
 #include "host/script/LuaBridge.h"
 #include "host/script/LuaHost.h"
 #include "host/script/lua/Lua.h"
+#include "host/base/DebugInfo.h"
+
+using VeltoEngine::DebugInfo;
+using VeltoEngine::LogLevel;
 
 namespace {
 
@@ -45,7 +48,7 @@ int Print(lua_State* L) {
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
-    engine::LogInfo(line);
+    DebugInfo::Log(line, LogLevel::Normal);
     return 0;
 }
 
@@ -57,9 +60,9 @@ void RegisterLuaHostLua(lua_State* L) {
 
     lua::Class<LuaHost, engine::Component>(L, "LuaHost")
         .StaticProperty("Instance", &LuaHost::Instance)
-        .Static("LogError", [](const std::string& text) { engine::LogError(text); })
+        .Static("LogError", [](const std::string& text) { DebugInfo::Log(text, LogLevel::Error); })
         .Static("ReportError", &LuaHost::ReportScriptError)
-        .Static("LogInfo", [](const std::string& text) { engine::LogInfo(text); })
+        .Static("LogInfo", [](const std::string& text) { DebugInfo::Log(text, LogLevel::Normal); })
         .Method("DoFile", [](LuaHost& h, const std::string& name) { return h.DoFile(name); })
         .Method("LuaGC", &LuaHost::LuaGC)
         .Method("Close", &LuaHost::Close);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/files/Files.h"
 #include "engine/files/SafePath.h"
 #include "host/core/ConstTable.h"
@@ -26,6 +25,10 @@
 #include "host/script/lua/Lua.h"
 #include "host/ui/NoticeManager.h"
 #include "host/update/DownManager.h"
+#include "host/base/DebugInfo.h"
+
+using VeltoEngine::DebugInfo;
+using VeltoEngine::LogLevel;
 
 namespace {
 
@@ -162,7 +165,7 @@ void LuaHost::OnInit() {
 }
 
 void LuaHost::ReportScriptError(const std::string& what, const std::string& message) {
-    engine::LogError("Lua error in " + what + ": " + message);
+    DebugInfo::Log("Lua error in " + what + ": " + message, LogLevel::Error);
     if (errorListener_) errorListener_(what, message);
 }
 
@@ -199,7 +202,7 @@ bool LuaHost::StartScripts() {
     if (started_) return true;
     if (!state_ || !state_->IsOpen()) {
         startError_ = "the Lua state is not open";
-        engine::LogError(startError_);
+        DebugInfo::Log(startError_, LogLevel::Error);
         return false;
     }
     if (!state_->RunScript(kMainScript)) {
@@ -210,7 +213,7 @@ bool LuaHost::StartScripts() {
         startError_.clear();
         started_ = true;
     }
-    if (!started_) engine::LogError(startError_);
+    if (!started_) DebugInfo::Log(startError_, LogLevel::Error);
     // With someone to show the error, the game goes on and a fixed main
     // script, reloaded, starts it.
     if (started_ || errorListener_) {
@@ -235,17 +238,17 @@ namespace {
         return true;
     } catch (const std::exception& e) {
         lua_settop(L, top);
-        engine::LogError("Lua call " + std::string(name) + ": cannot pass an argument: " + e.what());
+        DebugInfo::Log("Lua call " + std::string(name) + ": cannot pass an argument: " + e.what(), LogLevel::Error);
         return false;
     }
 }
 
 [[gnu::noinline, gnu::cold]] void LogTooManyArguments(std::string_view name) {
-    engine::LogError("Lua call " + std::string(name) + ": too many arguments");
+    DebugInfo::Log("Lua call " + std::string(name) + ": too many arguments", LogLevel::Error);
 }
 
 [[gnu::noinline, gnu::cold]] void LogNoState(std::string_view name) {
-    engine::LogInfo("Lua call " + std::string(name) + ": no Lua state");
+    DebugInfo::Log("Lua call " + std::string(name) + ": no Lua state", LogLevel::Normal);
 }
 
 // Pushes the arguments; their count, or -1 (logged, nothing left pushed)
@@ -281,7 +284,7 @@ bool LuaHost::NotYetDefined(lua_State* L, std::string_view name) const {
         lua_pop(L, 1);
         missing = false;
     }
-    if (missing) engine::LogInfo("Lua function " + std::string(name) + " not found (the main script has not run yet)");
+    if (missing) DebugInfo::Log("Lua function " + std::string(name) + " not found (the main script has not run yet)", LogLevel::Normal);
     return missing;
 }
 
@@ -351,7 +354,7 @@ void LuaHost::UnbindLuaInfo() {
 std::optional<std::string> LuaHost::ReadScript(std::string_view name) const {
     const std::string path = ScriptPath(name);
     if (!engine::IsSafeRelativePath(path)) {
-        engine::LogError("Lua script name \"" + std::string(name) + "\" is not a relative path");
+        DebugInfo::Log("Lua script name \"" + std::string(name) + "\" is not a relative path", LogLevel::Error);
         return std::nullopt;
     }
     if (!scriptFolder_.empty()) {
@@ -448,7 +451,7 @@ bool LuaHost::ReloadScript(const std::string& file, std::vector<std::string>& mo
             return false;
         }
         modules.push_back(kMainScript);
-        engine::LogInfo("Lua reload: " + std::string(kMainScript) + " started, Main called");
+        DebugInfo::Log("Lua reload: " + std::string(kMainScript) + " started, Main called", LogLevel::Normal);
         return true;
     }
     if (isMain) names.insert(names.begin(), kMainScript);
@@ -484,7 +487,7 @@ bool LuaHost::ReloadScript(const std::string& file, std::vector<std::string>& mo
             frame.Pushed(-1);
         }
         modules.push_back(name);
-        engine::LogInfo("Lua reload: " + name + " (" + path + ")");
+        DebugInfo::Log("Lua reload: " + name + " (" + path + ")", LogLevel::Normal);
     }
     for (const std::string& name : modules) {
         lua_State* L = core.CallThread();

@@ -3,7 +3,10 @@
 #include <exception>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
+#include "host/base/DebugInfo.h"
+
+using VeltoEngine::DebugInfo;
+using VeltoEngine::LogLevel;
 
 UIEventListener* UIEventListener::Get(engine::GameObject* go) {
     return go ? go->GetOrAddComponent<UIEventListener>() : nullptr;
@@ -22,8 +25,8 @@ void UIEventListener::Call(const VoidDelegate& d, engine::PointerEventData& e) {
     try {
         d(e);
     } catch (const std::exception& ex) {
-        engine::LogError("UIEventListener on " + (gameObject() ? gameObject()->Path() : std::string("?")) + ": " +
-                         ex.what());
+        DebugInfo::Log("UIEventListener on " + (gameObject() ? gameObject()->Path() : std::string("?")) + ": " +
+                         ex.what(), LogLevel::Error);
     }
 }
 

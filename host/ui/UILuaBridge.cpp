@@ -4,7 +4,6 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
@@ -14,6 +13,10 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/UIBehaviour.h"
 #include "host/resources/ResourceManager.h"
+#include "host/base/DebugInfo.h"
+
+using VeltoEngine::DebugInfo;
+using VeltoEngine::LogLevel;
 
 const ScriptFunction kUILuaBridgeInvoke{"UILuaBridgeInvoke", "the UI bridge, event name, up to 8 values",
                                        "UI panel events (\"Update\", \"FixedUpdate\", \"UpdatePerSecond\", \"close\", "
@@ -28,7 +31,7 @@ const std::vector<std::string>& UILuaBridge::_ctrlNames() {
 engine::Component* UILuaBridge::GetMainComponent(std::string_view namePath) {
     engine::GameObject* child = gameObject() ? gameObject()->Find(namePath) : nullptr;
     if (!child) {
-        engine::LogInfo("没有找到" + std::string(namePath));
+        DebugInfo::Log("没有找到" + std::string(namePath), LogLevel::Normal);
         return nullptr;
     }
     const std::vector<engine::UIBehaviour*> controls = child->GetComponents<engine::UIBehaviour>();

@@ -5,11 +5,11 @@
 
 #include <utf8.h>
 
-#include "engine/core/Log.h"
 #include "engine/files/AtomicFile.h"
 #include "engine/files/SafePath.h"
 #include "host/net/BinaryStream.h"
 #include "host/update/MD5Hasher.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 namespace fs = std::filesystem;
@@ -42,7 +42,7 @@ bool AbVersion::IsValidKey(std::string_view key) {
 bool AbVersion::Reject(const std::string& why, size_t at) {
     parseError_ = "version manifest" + (filePath.empty() ? std::string() : " " + filePath) + ": " + why +
                   " at byte " + std::to_string(at);
-    engine::LogError(parseError_);
+    DebugInfo::Log(parseError_, LogLevel::Error);
     fileMD5DataList.clear();
     ResourceVersion = CodeVersion = APPSize = 0;
     return false;
@@ -100,7 +100,7 @@ bool AbVersion::ReCalcMD5(const std::string& strPath, const fs::path& writeableP
         // Not on the device: normal for a packaged file, damage for a
         // downloaded one (the manifest would vouch for a file that is gone).
         if (!entry->downloaded) return false;
-        engine::LogWarning("downloaded file " + strPath + " is missing: " + why);
+        DebugInfo::Log("downloaded file " + strPath + " is missing: " + why, LogLevel::Warining);
         entry->md5.clear();
         entry->size = 0;
         entry->downloaded = 0;
@@ -109,7 +109,7 @@ bool AbVersion::ReCalcMD5(const std::string& strPath, const fs::path& writeableP
     }
     if (entry->md5.size() >= digest->size() && std::equal(digest->begin(), digest->end(), entry->md5.begin()))
         return false;
-    engine::LogWarning("file " + strPath + " does not match the version manifest");
+    DebugInfo::Log("file " + strPath + " does not match the version manifest", LogLevel::Warining);
     entry->md5.assign(digest->begin(), digest->end());
     entry->size = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
     ResourceVersion = 0;
@@ -118,7 +118,7 @@ bool AbVersion::ReCalcMD5(const std::string& strPath, const fs::path& writeableP
 
 bool AbVersion::UpdateFileVersion(const std::string& key, const AbFileVersionData& value) {
     if (!IsValidKey(key)) {
-        engine::LogError("refusing unsafe manifest key \"" + key + "\"");
+        DebugInfo::Log("refusing unsafe manifest key \"" + key + "\"", LogLevel::Error);
         return false;
     }
     fileMD5DataList.Set(key, value);
@@ -135,7 +135,7 @@ std::optional<std::vector<uint8_t>> AbVersion::ToBytes() const {
     for (const auto& [key, entry] : fileMD5DataList) {
         if (!IsValidKey(key) || !BinaryStream::WriteStringToBinary(w, key) ||
             !BinaryStream::WriteDataToBinary(w, entry.md5)) {
-            engine::LogError("cannot write manifest entry \"" + key + "\"");
+            DebugInfo::Log("cannot write manifest entry \"" + key + "\"", LogLevel::Error);
             return std::nullopt;
         }
         BinaryStream::WriteUIntToBinary(w, entry.size);
@@ -151,7 +151,7 @@ bool AbVersion::Flush(const std::string& path) {
     if (!bytes) return false;
     std::string why;
     if (!engine::WriteFileAtomic(target, *bytes, &why)) {
-        engine::LogError("cannot write version manifest " + target + ": " + why);
+        DebugInfo::Log("cannot write version manifest " + target + ": " + why, LogLevel::Error);
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include "engine/files/Files.h"
 #include "engine/files/OutputFile.h"
 #include "host/core/ConstTable.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 namespace fs = std::filesystem;
@@ -59,7 +60,7 @@ bool ContentRollback::Save(const State& s) const {
                              "\nrefused " + std::to_string(s.refused) + "\n";
     std::string why;
     if (engine::WriteFileAtomic(Path(kStateFile), std::string_view(text), &why)) return true;
-    engine::LogError("roll-back: cannot record the boot state: " + why);
+    DebugInfo::Log("roll-back: cannot record the boot state: " + why, LogLevel::Error);
     return false;
 }
 
@@ -70,7 +71,7 @@ bool ContentRollback::HasNewContent() const {
 bool ContentRollback::AtStartUp() {
     const fs::path journal = Path(kFolder) / kJournal;
     if (engine::FileExists(journal.string())) {
-        engine::LogWarning("roll-back: finishing a roll-back that was cut off");
+        DebugInfo::Log("roll-back: finishing a roll-back that was cut off", LogLevel::Warining);
         return Restore();
     }
     State s = Load();
@@ -78,8 +79,8 @@ bool ContentRollback::AtStartUp() {
         // The last boot of new content never reached the main scene.
         if (HasNewContent()) {
             ++s.failed;
-            engine::LogWarning("roll-back: the last boot of content version " + std::to_string(s.pending) +
-                               " ended before the main scene (failed boots: " + std::to_string(s.failed) + ")");
+            DebugInfo::Log("roll-back: the last boot of content version " + std::to_string(s.pending) +
+                               " ended before the main scene (failed boots: " + std::to_string(s.failed) + ")", LogLevel::Warining);
             Save(s);
         }
         engine::DeleteFile(Path(kMarkerFile).string());
@@ -93,7 +94,7 @@ bool ContentRollback::Restore() {
     const fs::path journalFile = folder / kJournal;
     const AbVersion kept = ReadManifest(folder / kKeptManifest);
     if (!kept.Parsed() || !engine::FileExists((folder / kKeptManifest).string())) {
-        engine::LogError("roll-back: the kept manifest does not read; the copies are dropped, nothing is put back");
+        DebugInfo::Log("roll-back: the kept manifest does not read; the copies are dropped, nothing is put back", LogLevel::Error);
         engine::DeleteFolder(folder.string());
         engine::DeleteFile(Path(kMarkerFile).string());
         State s = Load();
@@ -125,13 +126,13 @@ bool ContentRollback::Restore() {
         for (const auto& c : copies)
             if (!c.isFolder) add(c.path);
         if (!journal.Flush(journalFile.string())) {
-            engine::LogError("roll-back: cannot write its journal; it is tried again at the next start");
+            DebugInfo::Log("roll-back: cannot write its journal; it is tried again at the next start", LogLevel::Error);
             return false;
         }
     }
     const uint32_t from = journal.ResourceVersion;
-    engine::LogWarning("roll-back: content version " + std::to_string(from) +
-                       " failed to boot twice; putting back version " + std::to_string(kept.ResourceVersion));
+    DebugInfo::Log("roll-back: content version " + std::to_string(from) +
+                       " failed to boot twice; putting back version " + std::to_string(kept.ResourceVersion), LogLevel::Warining);
     bool ok = true;
     for (const auto& [key, unused] : journal.fileMD5DataList) {
         const fs::path target = root_ / key;
@@ -139,7 +140,7 @@ bool ContentRollback::Restore() {
         std::string why;
         if (engine::FileExists(copy.string())) {
             if (!engine::CreateFolders(target.parent_path().string(), &why) || !engine::RenameFile(copy, target, &why)) {
-                engine::LogError("roll-back: cannot put back " + key + ": " + why);
+                DebugInfo::Log("roll-back: cannot put back " + key + ": " + why, LogLevel::Error);
                 ok = false;
             }
             continue;
@@ -149,14 +150,14 @@ bool ContentRollback::Restore() {
         const AbFileVersionData* old = kept.fileMD5DataList.Find(key);
         if (old && old->downloaded == 1) continue;
         if (!engine::DeleteFile(target.string(), &why)) {
-            engine::LogError("roll-back: cannot delete " + key + ": " + why);
+            DebugInfo::Log("roll-back: cannot delete " + key + ": " + why, LogLevel::Error);
             ok = false;
         }
     }
     if (!ok) return false;  // the journal stays: the next start tries again
     std::string why;
     if (!engine::CopyFile((folder / kKeptManifest).string(), Path(ConstTable::VersionFile).string(), &why)) {
-        engine::LogError("roll-back: cannot put back the manifest: " + why);
+        DebugInfo::Log("roll-back: cannot put back the manifest: " + why, LogLevel::Error);
         return false;
     }
     State s = Load();
@@ -165,10 +166,10 @@ bool ContentRollback::Restore() {
     s.refused = from;
     if (!Save(s)) return false;
     engine::DeleteFile(Path(kMarkerFile).string());
-    if (!engine::DeleteFolder(folder.string(), &why)) engine::LogError("roll-back: cannot remove its folder: " + why);
-    engine::LogWarning("roll-back: rolled back from content version " + std::to_string(from) + " to " +
+    if (!engine::DeleteFolder(folder.string(), &why)) DebugInfo::Log("roll-back: cannot remove its folder: " + why, LogLevel::Error);
+    DebugInfo::Log("roll-back: rolled back from content version " + std::to_string(from) + " to " +
                        std::to_string(kept.ResourceVersion) + "; version " + std::to_string(from) +
-                       " is not taken again");
+                       " is not taken again", LogLevel::Warining);
     return true;
 }
 
@@ -211,15 +212,15 @@ void ContentRollback::BootStarting() {
     if (!HasNewContent()) return;
     std::string why;
     if (!engine::WriteFileAtomic(Path(kMarkerFile), std::string_view("booting\n"), &why))
-        engine::LogError("roll-back: cannot set the boot marker: " + why);
+        DebugInfo::Log("roll-back: cannot set the boot marker: " + why, LogLevel::Error);
 }
 
 void ContentRollback::BootFailed(const std::string& why) {
     if (!HasNewContent()) return;
     State s = Load();
     ++s.failed;
-    engine::LogWarning("roll-back: content version " + std::to_string(s.pending) + " failed to boot (" + why +
-                       "); failed boots: " + std::to_string(s.failed));
+    DebugInfo::Log("roll-back: content version " + std::to_string(s.pending) + " failed to boot (" + why +
+                       "); failed boots: " + std::to_string(s.failed), LogLevel::Warining);
     if (Save(s)) engine::DeleteFile(Path(kMarkerFile).string());
 }
 
@@ -230,13 +231,13 @@ void ContentRollback::Booted() {
     // roll back to, which the next start only clears.
     std::string why;
     if (!engine::DeleteFolder(Path(kFolder).string(), &why)) {
-        engine::LogError("roll-back: cannot remove the roll-back copies: " + why);
+        DebugInfo::Log("roll-back: cannot remove the roll-back copies: " + why, LogLevel::Error);
         return;
     }
     engine::DeleteFile(Path(kMarkerFile).string());
     if (s.pending || s.failed) {
-        engine::LogInfo("roll-back: content version " + std::to_string(s.pending) +
-                        " booted; its roll-back copies are removed");
+        DebugInfo::Log("roll-back: content version " + std::to_string(s.pending) +
+                        " booted; its roll-back copies are removed", LogLevel::Normal);
         s.pending = s.failed = 0;
         Save(s);
     }
@@ -244,7 +245,7 @@ void ContentRollback::Booted() {
 
 void ContentRollback::Discard(const std::string& why) {
     if (!HasNewContent()) return;
-    engine::LogInfo("roll-back: copies dropped: " + why);
+    DebugInfo::Log("roll-back: copies dropped: " + why, LogLevel::Normal);
     engine::DeleteFolder(Path(kFolder).string());
     engine::DeleteFile(Path(kMarkerFile).string());
     State s = Load();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "engine/core/Log.h"
 #include "engine/http/HttpUrl.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 namespace {
@@ -65,7 +65,7 @@ bool IsRefusal(const engine::HttpResponse& reply) {
 
 void WarnIfPlainHttpAllowed() {
     if (GetUpdateSettings().allowPlainHttp)
-        engine::LogWarning("plain http is allowed for resource servers: downloaded content is not protected in transit");
+        DebugInfo::Log("plain http is allowed for resource servers: downloaded content is not protected in transit", LogLevel::Warining);
 }
 
 }  // namespace VeltoEngine

@@ -4,8 +4,8 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/core/Log.h"
 #include "host/update/MD5Hasher.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 namespace fs = std::filesystem;
@@ -15,7 +15,7 @@ VersionGenerator VersionGenerator::Instance;
 namespace {
 template <typename T>
 std::optional<T> Fail(std::string* error, const std::string& why) {
-    engine::LogError(why);
+    DebugInfo::Log(why, LogLevel::Error);
     if (error) *error = why;
     return std::nullopt;
 }

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <charconv>
 
-#include "engine/core/Log.h"
 #include "engine/files/AtomicFile.h"
 #include "engine/files/Files.h"
+#include "host/base/DebugInfo.h"
+
+using VeltoEngine::DebugInfo;
+using VeltoEngine::LogLevel;
 
 namespace {
 
@@ -26,7 +29,7 @@ std::optional<int64_t> UnsatisfiedTotal(const std::string& value) {
 _DownloadHandler::_DownloadHandler(std::string filePath) {
     std::replace(filePath.begin(), filePath.end(), '\\', '/');
     savePath = std::move(filePath);
-    engine::LogInfo("savePath:" + savePath);
+    DebugInfo::Log("savePath:" + savePath, LogLevel::Normal);
     const size_t slash = savePath.rfind('/');
     _fileName = slash == std::string::npos ? savePath : savePath.substr(slash + 1);
     if (!OpenTemp(false)) return;
@@ -64,7 +67,7 @@ bool _DownloadHandler::OpenTemp(bool truncate) {
     if (!DirectoryPath().empty()) engine::CreateFolders(DirectoryPath());
     using Mode = engine::OutputFile::Mode;
     if (!fs.Open(temp, truncate ? Mode::Replace : Mode::Append, &failure_, savePath)) {
-        engine::LogError(failure_);
+        DebugInfo::Log(failure_, LogLevel::Error);
         _downedLength = 0;
         return false;
     }
@@ -182,6 +185,6 @@ void _DownloadHandler::Fail(const std::string& why) {
     if (ended_) return;
     ended_ = true;
     OnDispose();
-    engine::LogWarning("download of " + savePath + " failed: " + why);
+    DebugInfo::Log("download of " + savePath + " failed: " + why, LogLevel::Warining);
     for (auto& back : eventFail_) back(why);
 }

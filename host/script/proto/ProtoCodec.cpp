@@ -10,6 +10,7 @@
 
 #include "engine/core/Log.h"
 #include "proto/GameDescriptorSet.h"
+#include "host/base/DebugInfo.h"
 
 namespace VeltoEngine {
 
@@ -34,10 +35,10 @@ void AddNames(const google::protobuf::Descriptor* d, std::vector<std::string>& o
 // libprotobuf reports bad input (invalid UTF-8 in a reply, say) on stderr;
 // the host's lines go through its own log.
 void ForwardProtobufLog(google::protobuf::LogLevel level, const char* file, int line, const std::string& message) {
-    const engine::LogLevel to = level >= google::protobuf::LOGLEVEL_ERROR     ? engine::LogLevel::Error
-                                : level == google::protobuf::LOGLEVEL_WARNING ? engine::LogLevel::Warning
-                                                                              : engine::LogLevel::Info;
-    engine::Log(to, "libprotobuf " + std::string(file) + ":" + std::to_string(line) + ": " + message);
+    const LogLevel to = level >= google::protobuf::LOGLEVEL_ERROR     ? LogLevel::Error
+                        : level == google::protobuf::LOGLEVEL_WARNING ? LogLevel::Warining
+                                                                      : LogLevel::Normal;
+    DebugInfo::Log("libprotobuf " + std::string(file) + ":" + std::to_string(line) + ": " + message, to);
 }
 
 template <class T>
@@ -71,7 +72,7 @@ const ProtoCodec& ProtoCodec::Game() {
         auto codec = FromDescriptorSet(velto_proto::GameDescriptorSet(), &why);
         if (!codec) {
             // The set is written by protoc at build time; it failing is a broken build.
-            engine::LogError("the game protocol's descriptor set is broken: " + why);
+            DebugInfo::Log("the game protocol's descriptor set is broken: " + why, LogLevel::Error);
             std::abort();
         }
         return codec;
