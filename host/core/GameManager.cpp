@@ -180,6 +180,7 @@ engine::Task GameManager::CopySignedFileToWritable(std::string srcPath, std::str
     WriteError = false;
     ErrorDownload = false;
     RefusedReason.clear();
+    CheckFailedReason.clear();
     std::optional<VeltoEngine::TrustKey> trustKey;
     if (!signedKind.empty()) {
         std::string why;
@@ -227,6 +228,9 @@ engine::Task GameManager::CopySignedFileToWritable(std::string srcPath, std::str
         const std::string sigUrl = VeltoEngine::SignatureCheck::UrlFor(srcPath);
         std::vector<uint8_t> sig;
         std::string why;
+        // A file without a signature, or not the one signed, failed its
+        // check; a signature that could not be fetched is a network error.
+        bool refused = false;
         if (IsWebUrl(sigUrl)) {
             auto request = engine::HttpRequest::Get(sigUrl);
             request.maxBodyBytes = VeltoEngine::SignatureFile::kMaxBytes;
@@ -234,20 +238,23 @@ engine::Task GameManager::CopySignedFileToWritable(std::string srcPath, std::str
             engine::HttpResponse reply = co_await call;
             if (reply.Ok()) sig = std::move(reply.body);
             else why = reply.error.empty() ? "HTTP " + std::to_string(reply.status) : reply.error;
+            refused = VeltoEngine::SignatureCheck::AnsweredUnsigned(reply.status, reply.error);
         } else {
-            engine::ReadAllBytes(sigUrl, sig, &why);
+            refused = !engine::ReadAllBytes(sigUrl, sig, &why);
         }
         if (why.empty()) {
             VeltoEngine::SignatureCheck check(std::move(bytes), std::move(sig), signedKind, *trustKey);
             engine::Until checked([&check] { return check.Done(); });
             co_await checked;
             if (!check.Result()) why = check.Error();
+            refused = !why.empty();
             bytes = check.TakeBytes();
         } else {
             why = "no signature (" + sigUrl + ": " + why + ")";
         }
         if (!why.empty()) {
             DebugInfo::Log("[copysrcPath]: " + srcPath + " refused: " + why, LogLevel::Error);
+            if (refused) CheckFailedReason = why;
             ErrorDownload = true;
             co_return;
         }

@@ -65,6 +65,10 @@ public:
     // refuse, a certificate that fails verification, a refused redirect);
     // empty otherwise.
     std::string RefusedReason;
+    // Why the last copy's file was refused by its signature (unsigned, or
+    // not the one signed): content that failed its check, retried; empty
+    // otherwise.
+    std::string CheckFailedReason;
 
     GameManager();
     ~GameManager() override;

@@ -236,7 +236,11 @@ engine::Task Initialize::SystemInitialize() {
                 co_await engine::Until([] { return false; });
                 co_return;
             }
-            ShowDownloadInfo(kNetworkError);
+            // A list its signature refuses is retried like a network error,
+            // under a dialog that says what failed.
+            if (const std::string bad = GameManager::Instance()->CheckFailedReason; !bad.empty())
+                ShowDownloadInfo(kContentCheckFailed, "the server list is refused: " + bad);
+            else ShowDownloadInfo(kNetworkError);
             co_await engine::Until([this] { return ComfirmDownloadOk; });
             WaitNetConnect(true);
             co_await engine::WaitSeconds{ConstTable::InitializeDownloadTimeOut};

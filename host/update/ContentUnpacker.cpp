@@ -23,12 +23,14 @@ fs::path ContentUnpacker::StagingPathFor(const fs::path& target) {
 
 bool ContentUnpacker::DataError(std::string& error, std::string why) {
     storageError_ = false;
+    checkFailed_ = true;
     error = std::move(why);
     return false;
 }
 
 bool ContentUnpacker::DiskError(std::string& error, std::string why) {
     storageError_ = true;
+    checkFailed_ = false;
     error = std::move(why);
     return false;
 }
@@ -40,6 +42,7 @@ bool ContentUnpacker::Begin(const engine::HttpResponse&, std::string& error) {
     decoder_.reset();
     produced_ = 0;
     storageError_ = false;
+    checkFailed_ = false;
     finished_ = false;
     installed_ = false;
     md5_.Final();  // starts over

@@ -48,6 +48,10 @@ public:
     // After a failure: true when it was the disk (a write, a sync), false
     // when the data was at fault (corrupt, truncated, wrong digest).
     bool StorageError() const { return storageError_; }
+    // After a failure: true when the bytes arrived and were not the file
+    // (a corrupt or short container, another size, MD5 or SHA-256), false
+    // when the disk or the transfer failed.
+    bool CheckFailed() const { return checkFailed_; }
 
     // Main thread, after a successful Finish and Sync: renames the staging file over
     // the target. False (with the reason) when the rename fails. An
@@ -72,6 +76,7 @@ private:
     std::optional<Sha256Hasher> sha256_;
     std::atomic<uint64_t> produced_{0};
     bool storageError_ = false;
+    bool checkFailed_ = false;
     bool finished_ = false;   // verified
     bool installed_ = false;  // renamed over the target
 };

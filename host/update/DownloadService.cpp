@@ -137,15 +137,15 @@ void DownloadService::OnTerminate() {
     InitializeScene = nullptr;
 }
 
-engine::Task DownloadService::NetworkErrorPause(bool* goOn) {
+engine::Task DownloadService::NetworkErrorPause(bool* goOn, int mode, std::string detail) {
     engine::Ref<Initialize> boot = InitializeScene;
     Initialize* init = boot.get();
     *goOn = init != nullptr;
     if (!init) {
-        DebugInfo::Log("no start-up to report the network error to; the download stops", LogLevel::Error);
+        DebugInfo::Log("no start-up to report the failure to; the download stops", LogLevel::Error);
         co_return;
     }
-    init->ShowDownloadInfo(Initialize::kNetworkError);
+    init->ShowDownloadInfo(mode, detail);
     // A named awaiter: GCC 12 destroys the captures of a lambda temporary in
     // a co_await expression twice.
     engine::Until answered([boot] {
@@ -180,16 +180,19 @@ engine::Task DownloadService::LoadTrustKey(std::optional<VeltoEngine::TrustKey>*
 }
 
 engine::Task DownloadService::CheckSigned(std::string url, const char* kind, VeltoEngine::TrustKey key,
-                                          std::vector<uint8_t>* bytes, std::string* why,
+                                          std::vector<uint8_t>* bytes, std::string* why, bool* refused,
                                           std::optional<VeltoEngine::SignatureFile>* sig) {
     const std::string sigUrl = VeltoEngine::SignatureCheck::UrlFor(url);
     engine::HttpCall call = engine::Http().Start(NoCacheGet(sigUrl, VeltoEngine::SignatureFile::kMaxBytes));
     engine::HttpResponse reply = co_await call;
     *why = FetchProblem(reply);
+    *refused = false;
     if (!why->empty()) {
+        *refused = VeltoEngine::SignatureCheck::AnsweredUnsigned(reply.status, reply.error);
         *why = "no signature (" + sigUrl + ": " + *why + ")";
         co_return;
     }
+    *refused = true;  // whatever fails from here is the file's
     VeltoEngine::SignatureCheck check(std::move(*bytes), std::move(reply.body), kind, std::move(key));
     // A named awaiter (see NetworkErrorPause).
     engine::Until checked([&check] { return check.Done(); });
@@ -221,11 +224,14 @@ engine::Task DownloadService::DownloadConfig() {
         engine::HttpResponse reply = co_await call;
         if (generation != generation_) co_return;
         why = FetchProblem(reply);
+        bool refusedBySignature = false;
         if (why.empty() && key) {
             std::optional<VeltoEngine::SignatureFile> sig;
-            co_await CheckSigned(url, VeltoEngine::SignatureFile::kConfig, *key, &reply.body, &why, &sig);
+            co_await CheckSigned(url, VeltoEngine::SignatureFile::kConfig, *key, &reply.body, &why,
+                                 &refusedBySignature, &sig);
             if (generation != generation_) co_return;
             if (!why.empty()) why = "refused: " + why;
+            else refusedBySignature = false;
         }
         ResourceManager* rm = ResourceManager::Instance();
         if (why.empty() && !(rm && rm->Config.LoadConfig(std::span<const uint8_t>(reply.body), suffix)))
@@ -255,7 +261,8 @@ engine::Task DownloadService::DownloadConfig() {
         }
         DebugInfo::Log("[Download]:DownloadConfig failed: " + why, LogLevel::Error);
         bool goOn = false;
-        co_await NetworkErrorPause(&goOn);
+        if (refusedBySignature) co_await NetworkErrorPause(&goOn, Initialize::kContentCheckFailed, "config.xml " + why);
+        else co_await NetworkErrorPause(&goOn, Initialize::kNetworkError, std::string());
         if (!goOn || generation != generation_) co_return;
     }
 }
@@ -271,6 +278,7 @@ engine::Task DownloadService::LoadServerABVersion() {
         const std::string url = rm ? rm->Config.ServerVersionFileURL : std::string();
         DebugInfo::Log("Begin to Download serverVersionFile " + url, LogLevel::Normal);
         std::string why;
+        bool refusedBySignature = false;
         if (VeltoEngine::CheckResourceUrl(url, &why)) {
             engine::HttpCall call = engine::Http().Start(NoCacheGet(url, kMaxManifestBytes));
             engine::HttpResponse reply = co_await call;
@@ -279,9 +287,11 @@ engine::Task DownloadService::LoadServerABVersion() {
             std::optional<VeltoEngine::SignatureFile> sig;
             if (why.empty() && key) {
                 // The bytes as served, before anything reads them.
-                co_await CheckSigned(url, VeltoEngine::SignatureFile::kManifest, *key, &reply.body, &why, &sig);
+                co_await CheckSigned(url, VeltoEngine::SignatureFile::kManifest, *key, &reply.body, &why,
+                                     &refusedBySignature, &sig);
                 if (generation != generation_) co_return;
                 if (!why.empty()) why = "refused: " + why;
+                else refusedBySignature = false;
             }
             if (why.empty()) {
                 std::string lzmaError;
@@ -310,6 +320,7 @@ engine::Task DownloadService::LoadServerABVersion() {
                             }
                         if (why.empty() && digests.size() != manifest.fileMD5DataList.size())
                             why = "refused: the signature lists files the manifest does not";
+                        refusedBySignature = !why.empty();
                     }
                     if (why.empty()) {
                         if (Initialize* init = InitializeScene.get()) init->WaitNetConnect(false);
@@ -326,7 +337,9 @@ engine::Task DownloadService::LoadServerABVersion() {
         // failed request: the server may be mid-deployment.
         DebugInfo::Log("[Download]:LoadServerABVersion failed: " + why, LogLevel::Error);
         bool goOn = false;
-        co_await NetworkErrorPause(&goOn);
+        if (refusedBySignature)
+            co_await NetworkErrorPause(&goOn, Initialize::kContentCheckFailed, "the server manifest " + why);
+        else co_await NetworkErrorPause(&goOn, Initialize::kNetworkError, std::string());
         if (!goOn || generation != generation_) co_return;
     }
 }
@@ -536,7 +549,10 @@ DownloadService::RetryStep DownloadService::StepRetryDialog(VeltoEngine::UpdateJ
         }
         // Nothing new starts while the user looks at the error.
         run.SetPaused(true);
-        init->ShowDownloadInfo(Initialize::kNetworkError);
+        // Bytes that came and were not the file say so; they are retried all the same.
+        if (const VeltoEngine::ContentJob* bad = run.FirstCheckFailed())
+            init->ShowDownloadInfo(Initialize::kContentCheckFailed, bad->key + ": " + bad->checkFailure);
+        else init->ShowDownloadInfo(Initialize::kNetworkError);
         retry.dialogOpen = true;
     }
     if (retry.dialogOpen) {

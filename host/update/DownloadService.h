@@ -90,9 +90,10 @@ public:
 
 private:
     std::string LocalManifestPath() const;
-    // Shows the network-error dialog, waits for the answer and the pause
-    // before the next attempt. False when the start-up is gone.
-    engine::Task NetworkErrorPause(bool* goOn);
+    // Shows the retry dialog (a network error, or content that failed its
+    // check), waits for the answer and the pause before the next attempt.
+    // False when the start-up is gone.
+    engine::Task NetworkErrorPause(bool* goOn, int mode, std::string detail);
     // A failure nothing can retry: the dialog that ends the application.
     engine::Task StopWith(int mode, std::string why);
     bool PersistLocal();
@@ -101,9 +102,10 @@ private:
     engine::Task LoadTrustKey(std::optional<VeltoEngine::TrustKey>* key, bool* ok);
     // Fetches the signature of the file fetched from `url` and checks
     // `bytes` against it on a worker thread. `why` stays empty when it
-    // verified; `sig` then holds it.
+    // verified; `sig` then holds it. `refused` says the failure was the
+    // file's (unsigned, or not the one signed), not the network's.
     engine::Task CheckSigned(std::string url, const char* kind, VeltoEngine::TrustKey key, std::vector<uint8_t>* bytes,
-                             std::string* why, std::optional<VeltoEngine::SignatureFile>* sig);
+                             std::string* why, bool* refused, std::optional<VeltoEngine::SignatureFile>* sig);
 
     // With a trust key: the signed SHA-256 of each file of the server
     // manifest, as the device stores it.

@@ -32,6 +32,12 @@ public:
     // Where a file's signature is served: ".sig" after the path, before a
     // query, so the signature gets the same cache breaker as its file.
     static std::string UrlFor(const std::string& url);
+    // Whether a failed fetch of a signature means the file is unsigned: the
+    // server answered, without one (a 4xx). A transport failure or a server
+    // error is a network problem instead, retried as one.
+    static bool AnsweredUnsigned(long status, const std::string& transportError) {
+        return transportError.empty() && status >= 400 && status < 500;
+    }
 
 private:
     std::vector<uint8_t> bytes_;

@@ -21,6 +21,12 @@ bool UpdateJobs::AnyFailed() const {
     return std::any_of(jobs_.begin(), jobs_.end(), [](const ContentJob& j) { return j.failed; });
 }
 
+const ContentJob* UpdateJobs::FirstCheckFailed() const {
+    for (const auto& j : jobs_)
+        if (j.failed && !j.checkFailure.empty()) return &j;
+    return nullptr;
+}
+
 void UpdateJobs::TakeLeavingFilesOutOfRecord(const AbVersion& local, const AbFileVersionMap& leaving) {
     record_ = AbVersion();
     record_.ResourceVersion = local.ResourceVersion;
@@ -38,6 +44,7 @@ void UpdateJobs::TakeLeavingFilesOutOfRecord(const AbVersion& local, const AbFil
 
 void UpdateJobs::Start(ContentJob& job, bool front) {
     job.failed = false;
+    job.checkFailure.clear();
     job.counted = 0;
     job.sync.reset();
     job.download.reset();
@@ -117,6 +124,7 @@ UpdateJobs::Poll UpdateJobs::PollJobs(ResourceManager* rm, AbVersion& local) {
             DebugInfo::Log("[Download]:DownloadAB IsError! " + job.url + " (" + job.download->Error() + ")",
                            LogLevel::Error);
             job.failed = true;
+            if (job.unpacker->CheckFailed()) job.checkFailure = job.download->Error();
             ++it;
             continue;
         }

@@ -45,6 +45,7 @@ struct ContentJob {
     std::shared_ptr<SyncState> sync;
     uint32_t counted = 0;  // bytes of this file already added to the progress
     bool failed = false;   // waits for the retry
+    std::string checkFailure;  // why the bytes that came were not the file; empty for a network failure
 };
 
 class UpdateJobs {
@@ -66,6 +67,8 @@ public:
     bool Empty() const { return jobs_.empty(); }
     size_t Count() const { return jobs_.size(); }
     bool AnyFailed() const;
+    // The first failed job whose bytes failed their check, or none.
+    const ContentJob* FirstCheckFailed() const;
 
     // The local manifest without the files to come, handed to the recorder
     // when any of them is on the device. A file leaves the record before

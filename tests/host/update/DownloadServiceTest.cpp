@@ -247,7 +247,10 @@ TEST_F(UpdateBootTest, ACorruptedFileIsRetriedAndNeverInstalled) {
     Boot();
     ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
     Confirm();
-    ASSERT_TRUE(RunUntil([&] { return dialogs->LastMode() == Initialize::kNetworkError; }));
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(2); }));
+    EXPECT_EQ(dialogs->LastMode(), Initialize::kContentCheckFailed);
+    EXPECT_EQ(dialogs->dialogs.back().title, "校验失败");
+    EXPECT_NE(Initialize::PendingError().find("ui/main.xab: LZMA"), std::string::npos) << Initialize::PendingError();
     EXPECT_FALSE(engine::FileExists(Data("ui/main.xab")));
     const AbVersion during = LocalManifest();
     EXPECT_EQ(during.ResourceVersion, 1u);
@@ -258,7 +261,7 @@ TEST_F(UpdateBootTest, ACorruptedFileIsRetriedAndNeverInstalled) {
 
     TempDir::Write(file, packed);
     Confirm();
-    ASSERT_TRUE(BootThrough(Initialize::kNetworkError));
+    ASSERT_TRUE(BootThrough(Initialize::kContentCheckFailed));
     EXPECT_EQ(TempDir::Read(Data("ui/main.xab")), next.files.at("ui/main.xab"));
     EXPECT_EQ(server.Hits("/2/ui/main.xab"), 2u);
     EXPECT_EQ(LocalManifest().ResourceVersion, 2u);
@@ -289,7 +292,8 @@ TEST_F(UpdateBootTest, ErrorRepliesAndDroppedTransfersAreRetried) {
 // A served file that arrives whole as far as HTTP can tell but is not the
 // file (cut short with a length to match, a shorter file, other bytes of the
 // same length), and a transfer that stalls past the limit: each is retried
-// after the network-error dialog, never installed or recorded meanwhile,
+// after its dialog (the content check's for bytes that are not the file,
+// the network's for the stall), never installed or recorded meanwhile,
 // and the update completes once the server serves the file.
 TEST_F(UpdateBootTest, AServedFileThatIsNotTheFileOrStallsIsNeverInstalled) {
     const ContentSet next = NewSet();
@@ -298,13 +302,15 @@ TEST_F(UpdateBootTest, AServedFileThatIsNotTheFileOrStallsIsNeverInstalled) {
         const char* what;
         std::string served;  // the server's file instead of the right one
         bool stall;
+        int mode;  // the dialog it shows
     };
     const std::string packed = Lzma(raw);
+    const int check = Initialize::kContentCheckFailed;
     const Case cases[] = {
-        {"cut short, its length to match", packed.substr(0, packed.size() * 2 / 3), false},
-        {"a shorter file", Lzma(raw.substr(0, raw.size() / 2)), false},
-        {"other bytes of the same length", Lzma(SampleContent(raw.size(), 99)), false},
-        {"a transfer that stalls", packed, true},
+        {"cut short, its length to match", packed.substr(0, packed.size() * 2 / 3), false, check},
+        {"a shorter file", Lzma(raw.substr(0, raw.size() / 2)), false, check},
+        {"other bytes of the same length", Lzma(SampleContent(raw.size(), 99)), false, check},
+        {"a transfer that stalls", packed, true, Initialize::kNetworkError},
     };
     VeltoEngine::UpdateSettings settings;
     settings.stallSeconds = 1;
@@ -325,13 +331,16 @@ TEST_F(UpdateBootTest, AServedFileThatIsNotTheFileOrStallsIsNeverInstalled) {
         ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
         Confirm();
         ASSERT_TRUE(RunUntil([&] { return DialogCount(2); }));
-        EXPECT_EQ(dialogs->LastMode(), Initialize::kNetworkError);
+        EXPECT_EQ(dialogs->LastMode(), c.mode);
+        if (c.mode == check) {  // the reason behind it reaches the run's failure line
+            EXPECT_NE(Initialize::PendingError().find(key + ": "), std::string::npos) << Initialize::PendingError();
+        }
         EXPECT_FALSE(engine::FileExists(Data(key)));
         EXPECT_EQ(LocalManifest().fileMD5DataList.Find(key), nullptr);
         EXPECT_FALSE(std::filesystem::exists(VeltoEngine::ContentUnpacker::StagingPathFor(Data(key))));
 
         TempDir::Write(file, packed);
-        ASSERT_TRUE(BootThrough(Initialize::kNetworkError));
+        ASSERT_TRUE(BootThrough(c.mode));
         EXPECT_EQ(TempDir::Read(Data(key)), raw);
         EXPECT_EQ(server.Hits("/2/" + key) - hits, 2u);
         EXPECT_EQ(LocalManifest().ResourceVersion, 2u);

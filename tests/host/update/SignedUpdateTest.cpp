@@ -44,11 +44,13 @@ protected:
         for (const char* k : {"data.xab", "ui/main.xab"}) EXPECT_EQ(TempDir::Read(Data(k)), next.files.at(k)) << k;
         EXPECT_EQ(LocalManifest().ResourceVersion, next.resourceVersion);
     }
-    // The start-up stopped at a refusal: the retry dialog, nothing
-    // installed, the reason logged.
+    // The start-up stopped at a refusal: the content-check dialog with its
+    // retry, nothing installed, the reason logged and in the pending error.
     void ExpectRefused(const char* reason) {
         ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
-        EXPECT_EQ(dialogs->LastMode(), Initialize::kNetworkError);
+        EXPECT_EQ(dialogs->LastMode(), Initialize::kContentCheckFailed);
+        EXPECT_EQ(dialogs->dialogs.back().button, "重试");
+        EXPECT_NE(Initialize::PendingError().find(reason), std::string::npos) << Initialize::PendingError();
         EXPECT_FALSE(std::filesystem::exists(Data("ui/main.xab")));
         EXPECT_EQ(LocalManifest().ResourceVersion, 1u);
         EXPECT_TRUE(fx->log.Contains(reason)) << reason;
@@ -128,6 +130,21 @@ TEST_F(SignedUpdateTest, WhatDoesNotVerifyIsRefusedAndNeverInstalled) {
     }
 }
 
+// A signature the server fails to hand out (an error of its own) is a
+// network error, not a refusal: the network dialog, and the retry takes it.
+TEST_F(SignedUpdateTest, ASignatureTheServerFailsToServeIsANetworkError) {
+    Trust(key);
+    SetUpDevice(Set(1));
+    server.PublishSigned(Set(2), key);
+    server.SetFault("/velto.bytes.sig", UpdateServer::Fault::ServerError, 1);
+    Boot();
+    ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
+    EXPECT_EQ(dialogs->LastMode(), Initialize::kNetworkError);
+    Confirm();
+    ASSERT_TRUE(BootThrough());
+    ExpectTaken(Set(2));
+}
+
 // Without a key an unsigned tree is taken; with one it is not (above).
 TEST_F(SignedUpdateTest, WithoutAKeyAnUnsignedTreeIsTaken) {
     SetUpDevice(Set(1));
@@ -150,7 +167,7 @@ TEST_F(SignedUpdateTest, ABrokenKeyStopsTheStartUp) {
 }
 
 // A content file changed on the server: never installed, with or without
-// the signed digest telling (its MD5 tells first); the retry dialog.
+// the signed digest telling (its MD5 tells first); the content-check dialog.
 TEST_F(SignedUpdateTest, AChangedContentFileIsRefusedAndNeverInstalled) {
     Trust(key);
     SetUpDevice(Set(1));
@@ -160,7 +177,8 @@ TEST_F(SignedUpdateTest, AChangedContentFileIsRefusedAndNeverInstalled) {
     ASSERT_TRUE(RunUntil([&] { return DialogCount(1); }));
     Confirm();
     ASSERT_TRUE(RunUntil([&] { return DialogCount(2); }));
-    EXPECT_EQ(dialogs->LastMode(), Initialize::kNetworkError);
+    EXPECT_EQ(dialogs->LastMode(), Initialize::kContentCheckFailed);
+    EXPECT_NE(Initialize::PendingError().find("ui/main.xab"), std::string::npos) << Initialize::PendingError();
     EXPECT_FALSE(std::filesystem::exists(Data("ui/main.xab")));
     const auto* entry = LocalManifest().fileMD5DataList.Find("ui/main.xab");
     EXPECT_TRUE(!entry || entry->downloaded == 0) << "recorded as downloaded";
