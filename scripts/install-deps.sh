@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache clang
+  build-essential cmake ninja-build pkg-config ccache clang lld
   # libFuzzer and the sanitizer runtimes for clang (only recommended by it)
   libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
