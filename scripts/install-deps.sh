@@ -9,7 +9,7 @@ PACKAGES=(
   libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-wqy-microhei
-  libavformat-dev libavcodec-dev libswscale-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   libglm-dev libluajit-5.1-dev libpugixml-dev nlohmann-json3-dev libutfcpp-dev
   libpcre2-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   zlib1g-dev liblzma-dev libzip-dev libprotobuf-dev protobuf-compiler

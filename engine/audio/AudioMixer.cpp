@@ -7,60 +7,79 @@
 
 namespace engine::audio {
 
-void SoundStream::Push(const int16_t* samples, size_t frames) {
+void SoundStream::Push(int64_t position, const int16_t* samples, size_t frames) {
+    if (frames == 0) return;
     std::lock_guard lock(mutex_);
-    queue_.insert(queue_.end(), samples, samples + frames * kChannels);
-}
-
-size_t SoundStream::Queued() const {
-    std::lock_guard lock(mutex_);
-    return queue_.size() / kChannels;
+    Block b{position, std::vector<int16_t>(samples, samples + frames * kChannels)};
+    // What overlaps the last block is already held.
+    if (!blocks_.empty() && b.position < blocks_.back().end()) {
+        const int64_t skip = blocks_.back().end() - b.position;
+        if (skip >= int64_t(frames)) return;
+        b.samples.erase(b.samples.begin(), b.samples.begin() + std::ptrdiff_t(skip * kChannels));
+        b.position += skip;
+    }
+    held_ += int64_t(b.samples.size() / kChannels);
+    blocks_.push_back(std::move(b));
+    while (held_ > kMaxHeld && blocks_.size() > 1) {
+        held_ -= int64_t(blocks_.front().samples.size() / kChannels);
+        blocks_.pop_front();
+    }
 }
 
 void SoundStream::Clear() {
     std::lock_guard lock(mutex_);
-    queue_.clear();
+    blocks_.clear();
+    held_ = 0;
 }
 
-void SoundStream::Finish() {
+int64_t SoundStream::End() const {
     std::lock_guard lock(mutex_);
-    finished_ = true;
+    return blocks_.empty() ? -1 : blocks_.back().end();
 }
 
-bool SoundStream::Finished() const {
+int64_t SoundStream::Held() const {
     std::lock_guard lock(mutex_);
-    return finished_ && queue_.empty();
+    return held_;
 }
 
-size_t SoundStream::Take(int16_t* out, size_t frames) {
+void SoundStream::Read(int64_t position, int16_t* out, size_t frames) {
+    std::memset(out, 0, frames * kChannels * sizeof(int16_t));
+    const int64_t end = position + int64_t(frames);
     std::lock_guard lock(mutex_);
-    const size_t n = std::min(frames, queue_.size() / kChannels);
-    std::copy_n(queue_.begin(), n * kChannels, out);
-    queue_.erase(queue_.begin(), queue_.begin() + std::ptrdiff_t(n * kChannels));
-    return n;
+    for (const Block& b : blocks_) {
+        if (b.position >= end) break;
+        const int64_t from = std::max(position, b.position), to = std::min(end, b.end());
+        if (from < to)
+            std::copy_n(b.samples.begin() + std::ptrdiff_t((from - b.position) * kChannels), (to - from) * kChannels,
+                        out + (from - position) * kChannels);
+    }
+    while (!blocks_.empty() && blocks_.front().end() <= end) {
+        held_ -= int64_t(blocks_.front().samples.size() / kChannels);
+        blocks_.pop_front();
+    }
 }
 
 AudioMixer::AudioMixer(int effectChannels) { AllocateChannels(effectChannels); }
 
 void AudioMixer::AllocateChannels(int effectChannels) {
     std::lock_guard lock(mutex_);
-    voices_.resize(size_t(1 + std::max(0, effectChannels)));
+    voices_.resize(size_t(1 + kVideoChannels + std::max(0, effectChannels)));
 }
 
 int AudioMixer::effectChannels() const {
     std::lock_guard lock(mutex_);
-    return int(voices_.size()) - 1;
+    return int(voices_.size()) - 1 - kVideoChannels;
 }
 
 VoiceHandle AudioMixer::Start(Group group, Voice voice) {
     std::lock_guard lock(mutex_);
-    size_t first = group == Group::Music ? 0 : 1;
-    size_t last = group == Group::Music ? 1 : voices_.size();
+    const size_t first = group == Group::Music ? 0 : group == Group::Video ? 1 : 1 + kVideoChannels;
+    const size_t last = group == Group::Music ? 1 : group == Group::Video ? 1 + kVideoChannels : voices_.size();
     for (size_t i = first; i < last; ++i) {
         if (voices_[i].active) continue;
         voice.active = true;
         voice.generation = nextGeneration_++;
-        voice.startAt += mixed_;
+        if (!voice.stream) voice.startAt += mixed_;
         voices_[i] = std::move(voice);
         return {int(i), voices_[i].generation};
     }
@@ -78,12 +97,30 @@ VoiceHandle AudioMixer::Play(Group group, std::shared_ptr<const SoundBuffer> sou
     return Start(group, std::move(v));
 }
 
-VoiceHandle AudioMixer::PlayStream(Group group, std::shared_ptr<SoundStream> stream, int volume) {
+VoiceHandle AudioMixer::PlayStream(Group group, std::shared_ptr<SoundStream> stream, int volume, int64_t anchorMix,
+                                   int64_t anchorPosition) {
     if (!stream) return {};
     Voice v;
     v.stream = std::move(stream);
     v.volume = std::clamp(volume, 0, kMaxVolume);
+    v.startAt = anchorMix;
+    v.anchorPosition = anchorPosition;
     return Start(group, std::move(v));
+}
+
+void AudioMixer::Anchor(VoiceHandle h, int64_t anchorMix, int64_t anchorPosition) {
+    std::lock_guard lock(mutex_);
+    if (Voice* v = Find(h); v && v->stream) {
+        v->startAt = anchorMix;
+        v->anchorPosition = anchorPosition;
+    }
+}
+
+int64_t AudioMixer::StreamPosition(VoiceHandle h) const {
+    std::lock_guard lock(mutex_);
+    const Voice* v = Find(h);
+    if (!v || !v->stream) return -1;
+    return v->anchorPosition + std::max<int64_t>(0, mixed_ - v->startAt);
 }
 
 AudioMixer::Voice* AudioMixer::Find(VoiceHandle h) {
@@ -165,11 +202,13 @@ void AudioMixer::MixVoice(Voice& v, int16_t* out, size_t frames, std::vector<int
                                v.volume);
     };
     if (v.stream) {
-        scratch.resize((frames - at) * kChannels);
-        const size_t n = v.stream->Take(scratch.data(), frames - at);
+        // Stays until stopped: its producer may be late, never done early.
+        const size_t n = frames - at;
+        const int64_t position = v.anchorPosition + (mixed_ + int64_t(at) - v.startAt);
+        scratch.resize(n * kChannels);
+        v.stream->Read(position, scratch.data(), n);
         mixBytes(scratch.data(), n, at);
         v.pos += n;
-        if (n < frames - at && v.stream->Finished()) v = Voice{};
         return;
     }
     const SoundBuffer& s = *v.sound;

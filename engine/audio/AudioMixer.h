@@ -1,9 +1,10 @@
 #pragma once
 // The mixing core every audio backend shares: a fixed set of channels (one
 // voice each) mixed into interleaved signed 16-bit stereo at kRate. Channel
-// 0 is the music channel; the rest are effect channels, handed out first
-// free first. A voice plays a decoded sound (once or looping) or a stream
-// fed from another thread (a video's sound track).
+// 0 is the music channel, then come the video channels, then the effect
+// channels, each group handed out first free first. A voice plays a
+// decoded sound (once or looping) or a stream fed from another thread (a
+// video's sound track).
 //
 // The mix is pulled: the device thread of the SDL backend, or the engine's
 // frame in headless runs. Every call is safe from any thread (one lock);
@@ -21,6 +22,7 @@ namespace engine::audio {
 inline constexpr int kRate = 44100;
 inline constexpr int kChannels = 2;  // interleaved left, right
 inline constexpr int kMaxVolume = 128;
+inline constexpr int kVideoChannels = 2;
 
 // Decoded sound in the mixer's format.
 struct SoundBuffer {
@@ -29,23 +31,35 @@ struct SoundBuffer {
     double length() const { return double(frames()) / kRate; }
 };
 
-// Samples pushed by a producer thread and drained by the mix.
+// Sound placed on its own timeline (positions in frames of kRate), pushed
+// by a producer thread in blocks at their positions and read by the mix at
+// the positions its clock has reached. What is missing when it is due is
+// silence and what was due before is dropped: a late producer never shifts
+// what follows, so a video's sound stays on the video's time.
 class SoundStream {
 public:
-    void Push(const int16_t* samples, size_t frames);
-    // Frames queued and not yet mixed.
-    size_t Queued() const;
+    // At most this many frames are held; the oldest go first.
+    static constexpr int64_t kMaxHeld = int64_t(10) * 44100;
+
+    void Push(int64_t position, const int16_t* samples, size_t frames);
     void Clear();
-    // The producer is done: once drained, the voice ends.
-    void Finish();
-    bool Finished() const;
+    // The position after the last frame pushed; -1 when none is held.
+    int64_t End() const;
+    int64_t Held() const;
 
 private:
     friend class AudioMixer;
-    size_t Take(int16_t* out, size_t frames);
+    // Fills `frames` frames from `position` (zeros where nothing was pushed)
+    // and drops everything before their end.
+    void Read(int64_t position, int16_t* out, size_t frames);
+    struct Block {
+        int64_t position;
+        std::vector<int16_t> samples;
+        int64_t end() const { return position + int64_t(samples.size() / 2); }
+    };
     mutable std::mutex mutex_;
-    std::deque<int16_t> queue_;
-    bool finished_ = false;
+    std::deque<Block> blocks_;
+    int64_t held_ = 0;
 };
 
 // Names a voice; reads as stopped once its channel went to another voice.
@@ -57,12 +71,12 @@ struct VoiceHandle {
 
 class AudioMixer {
 public:
-    enum class Group { Music, Effect };
+    enum class Group { Music, Video, Effect };
     using Tap = std::function<void(const int16_t* samples, size_t frames)>;
 
     explicit AudioMixer(int effectChannels = 16);
 
-    // The number of effect channels (the music channel comes on top).
+    // The number of effect channels (the music and video channels come on top).
     // Shrinking stops the voices of the channels that go.
     void AllocateChannels(int effectChannels);
     int effectChannels() const;
@@ -71,7 +85,14 @@ public:
     // (invalid handle) when the group has no free channel or the sound is empty.
     VoiceHandle Play(Group group, std::shared_ptr<const SoundBuffer> sound, bool loop, int volume,
                      int64_t delayFrames = 0);
-    VoiceHandle PlayStream(Group group, std::shared_ptr<SoundStream> stream, int volume);
+    // Plays a stream: mix frame `anchorMix` sounds the stream's position
+    // `anchorPosition`, and every later frame the position as far on.
+    VoiceHandle PlayStream(Group group, std::shared_ptr<SoundStream> stream, int volume, int64_t anchorMix,
+                           int64_t anchorPosition);
+    // Moves a stream voice's anchor (after a pause or a seek).
+    void Anchor(VoiceHandle v, int64_t anchorMix, int64_t anchorPosition);
+    // The stream position the mix has reached on a stream voice; -1 for none.
+    int64_t StreamPosition(VoiceHandle v) const;
     void Stop(VoiceHandle v);
     void StopAll();
     void SetPaused(VoiceHandle v, bool paused);
@@ -101,7 +122,8 @@ private:
         bool loop = false;
         bool paused = false;
         int volume = kMaxVolume;
-        int64_t startAt = 0;
+        int64_t startAt = 0;  // a stream's anchor frame in the mix
+        int64_t anchorPosition = 0;
     };
     Voice* Find(VoiceHandle v);
     const Voice* Find(VoiceHandle v) const;
@@ -109,7 +131,7 @@ private:
     void MixVoice(Voice& v, int16_t* out, size_t frames, std::vector<int16_t>& scratch);
 
     mutable std::mutex mutex_;
-    std::vector<Voice> voices_;  // [0] music, then effects
+    std::vector<Voice> voices_;  // [0] music, then kVideoChannels video, then effects
     uint64_t nextGeneration_ = 1;
     int64_t mixed_ = 0;
     Tap tap_;

@@ -136,9 +136,14 @@ double AudioSystem::Length(const AudioClip& clip) {
     return s ? s->length() : 0.0;
 }
 
+int64_t AudioSystem::MixFrameAt(double seconds) const {
+    if (options_.backend == Backend::Null) return int64_t(std::floor(seconds * kRate + 1e-6));
+    return mixer_.MixedFrames() + int64_t(std::llround((seconds - engine_.time().unscaledTime) * kRate));
+}
+
 void AudioSystem::PumpTo(double seconds) {
     if (options_.backend != Backend::Null) return;
-    const int64_t target = int64_t(std::floor(seconds * kRate + 1e-6));
+    const int64_t target = MixFrameAt(seconds);
     int64_t due = target - mixer_.MixedFrames();
     block_.resize(kPumpBlock * kChannels);
     while (due > 0) {

@@ -68,6 +68,11 @@ public:
     // Where 3D sources are heard from.
     glm::vec3 listenerPosition{0.0f};
 
+    // The mix frame heard at engine time `seconds` (unscaled): on the null
+    // backend the pump's own arithmetic, on a device the frame the device
+    // has reached moved by how far `seconds` lies from now.
+    int64_t MixFrameAt(double seconds) const;
+
     // Null backend: mixes up to `seconds` of engine time (the frame does
     // this by itself; tests call it to mix without a frame).
     void PumpTo(double seconds);

@@ -1,14 +1,18 @@
 // The libav* video source: a decode thread fills a small bounded queue of
-// RGBA frames; the main thread takes the frame for its clock time.
+// RGBA frames, and the sound track (when asked for) goes to the audio sink
+// at its positions; the main thread takes the frame for its clock time.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
 #include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -17,6 +21,7 @@ extern "C" {
 #include <mutex>
 #include <thread>
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/files/FileLocation.h"
 #include "engine/video/IndexedVideo.h"
 #include "engine/video/VideoSource.h"
@@ -25,6 +30,7 @@ namespace engine::video {
 namespace {
 
 constexpr size_t kQueueFrames = 3;
+using audio::kRate;
 constexpr auto kWaitLimit = std::chrono::seconds(10);
 
 std::string AvError(int code) {
@@ -115,6 +121,9 @@ public:
         seekTo_ = -1;
         emitted_ = 0;
         info_ = {};
+        parked_ = false;
+        audioThrough_ = 0;
+        if (sink_) sink_->Clear();
         thread_ = std::thread([this, location] { Run(location); });
     }
 
@@ -173,7 +182,27 @@ public:
         seekTo_ = std::max(0.0, seconds);
         queue_.clear();
         eof_ = false;
+        // Nothing decoded before the seek reaches the sink after it (pushes
+        // check seekTo_ under this lock).
+        if (sink_) sink_->Clear();
+        audioThrough_ = int64_t(std::llround(seekTo_ * kRate));
         cv_.notify_all();
+    }
+
+    void SetAudioSink(std::shared_ptr<audio::SoundStream> sink) override {
+        std::lock_guard lock(mutex_);
+        sink_ = std::move(sink);
+    }
+
+    void WaitAudio(double seconds) override {
+        std::unique_lock lock(mutex_);
+        if (!sink_ || !info_.hasAudio || status_ != Status::Ready) return;
+        const int64_t target = int64_t(std::llround(seconds * kRate));
+        cv_.wait_for(lock, kWaitLimit, [&] {
+            // Parked counts only while the decoder cannot have moved on.
+            const bool parked = parked_ && queue_.size() >= kQueueFrames && seekTo_ < 0;
+            return stop_ || status_ != Status::Ready || eof_ || parked || (seekTo_ < 0 && audioThrough_ >= target);
+        });
     }
 
 private:
@@ -193,10 +222,17 @@ private:
         cv_.notify_all();
     }
 
-    // Waits for room in the queue (or a seek, or the stop).
+    // Waits for room in the queue (or a seek, or the stop); parked while
+    // it waits, so the sound's waiter knows nothing more comes until then.
     bool WaitForRoom() {
         std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return stop_ || seekTo_ >= 0 || queue_.size() < kQueueFrames; });
+        const auto room = [&] { return stop_ || seekTo_ >= 0 || queue_.size() < kQueueFrames; };
+        if (!room()) {
+            parked_ = true;
+            cv_.notify_all();
+            cv_.wait(lock, room);
+            parked_ = false;
+        }
         return !stop_;
     }
 
@@ -261,8 +297,15 @@ private:
         }
         const AVRational rate = av_guess_frame_rate(fmt, st, nullptr);
         const double tb = av_q2d(st->time_base);
+        const double startTime = st->start_time != AV_NOPTS_VALUE ? double(st->start_time) * tb : 0.0;
+        Sound sound;
         {
             std::lock_guard lock(mutex_);
+            if (sink_) sound.Open(fmt, si);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            info_.hasAudio = sound.cc != nullptr;
             info_.width = cc->width;
             info_.height = cc->height;
             info_.fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
@@ -276,7 +319,35 @@ private:
         AVFrame* av = av_frame_alloc();
         SwsContext* sws = nullptr;
         double dropBefore = -1;
-        const double startTime = st->start_time != AV_NOPTS_VALUE ? double(st->start_time) * tb : 0.0;
+        // Sound goes to the sink at its positions on the video's time.
+        auto emitSound = [&](AVFrame* f) {
+            std::vector<int16_t> pcm;
+            int64_t at = sound.Convert(f, startTime, pcm);
+            if (pcm.empty()) return;
+            size_t frames = pcm.size() / audio::kChannels;
+            {
+                // Before the video's start (an encoder's priming) or the seek's target.
+                const int64_t from = dropBefore >= 0 ? int64_t(std::llround(dropBefore * kRate)) : 0;
+                if (at + int64_t(frames) <= from) return;
+                if (at < from) {
+                    pcm.erase(pcm.begin(), pcm.begin() + std::ptrdiff_t((from - at) * audio::kChannels));
+                    frames -= size_t(from - at);
+                    at = from;
+                }
+            }
+            std::lock_guard lock(mutex_);
+            if (seekTo_ >= 0 || stop_) return;  // a seek came meanwhile: this sound is stale
+            sink_->Push(at, pcm.data(), frames);
+            audioThrough_ = std::max(audioThrough_, at + int64_t(frames));
+            cv_.notify_all();
+        };
+        auto decodeSound = [&](const AVPacket* p) {
+            if (!sound.cc || avcodec_send_packet(sound.cc, p) < 0) return;
+            while (avcodec_receive_frame(sound.cc, sound.frame) == 0) {
+                emitSound(sound.frame);
+                av_frame_unref(sound.frame);
+            }
+        };
         auto emit = [&](AVFrame* f) -> bool {
             const int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
             const double pts = ts != AV_NOPTS_VALUE ? double(ts) * tb - startTime : 0.0;
@@ -310,16 +381,18 @@ private:
             if (seek >= 0) {
                 av_seek_frame(fmt, si, int64_t((seek + startTime) / tb), AVSEEK_FLAG_BACKWARD);
                 avcodec_flush_buffers(cc);
+                sound.Flush();
                 dropBefore = seek;
             }
             rc = av_read_frame(fmt, pkt);
             if (rc < 0) {
-                // The end: drain the decoder.
+                // The end: drain the decoders.
                 avcodec_send_packet(cc, nullptr);
                 while (avcodec_receive_frame(cc, av) == 0) {
                     if (!emit(av)) break;
                     av_frame_unref(av);
                 }
+                decodeSound(nullptr);
                 std::unique_lock lock(mutex_);
                 // A stream that never gave a picture is broken, not short.
                 if (emitted_ == 0 && !stop_) {
@@ -342,6 +415,8 @@ private:
                         if (!ok) break;
                     }
                 }
+            } else if (pkt->stream_index == sound.index) {
+                decodeSound(pkt);
             }
             av_packet_unref(pkt);
         }
@@ -350,6 +425,92 @@ private:
         av_packet_free(&pkt);
         avcodec_free_context(&cc);
     }
+
+    // The sound track's decoder and its conversion to the mixer's format;
+    // decode thread only.
+    struct Sound {
+        int index = -1;
+        AVStream* stream = nullptr;
+        AVCodecContext* cc = nullptr;
+        SwrContext* swr = nullptr;
+        AVFrame* frame = nullptr;
+        double tb = 0;
+        int64_t next = -1;  // where the last block ended, for a seamless run
+        float* floats = nullptr;  // the resampler's output
+        int floatsCap = 0;
+        ~Sound() {
+            av_freep(&floats);
+            swr_free(&swr);
+            av_frame_free(&frame);
+            avcodec_free_context(&cc);
+        }
+        // A sound track we cannot decode is left out; the picture still plays.
+        void Open(AVFormatContext* fmt, int videoIndex) {
+            const int ai = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
+            if (ai < 0) return;
+            stream = fmt->streams[ai];
+            if (!Start()) return;
+            frame = av_frame_alloc();
+            index = ai;
+            tb = av_q2d(stream->time_base);
+        }
+        bool Start() {
+            const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+            if (!codec) return false;
+            cc = avcodec_alloc_context3(codec);
+            avcodec_parameters_to_context(cc, stream->codecpar);
+            cc->thread_count = 1;
+            AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
+            if (avcodec_open2(cc, codec, nullptr) < 0 || cc->sample_rate <= 0 || cc->sample_rate > 384000 ||
+                cc->ch_layout.nb_channels <= 0 ||
+                swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_FLT, kRate, &cc->ch_layout, cc->sample_fmt,
+                                    cc->sample_rate, 0, nullptr) < 0 ||
+                swr_init(swr) < 0) {
+                swr_free(&swr);
+                avcodec_free_context(&cc);
+                return false;
+            }
+            return true;
+        }
+        // After a seek the decoder starts afresh: a flushed one keeps some
+        // state of what it decoded before (window shapes), and how far that
+        // got depends on timing, which must not reach the samples.
+        void Flush() {
+            if (!cc) return;
+            swr_free(&swr);
+            avcodec_free_context(&cc);
+            Start();
+            next = -1;
+        }
+        // The frame in the mixer's format and the position it starts at.
+        // The resampler writes floats into a buffer aligned for its widest
+        // vector code and we round to 16 bits ourselves, so the samples
+        // never depend on where a buffer happens to lie.
+        int64_t Convert(AVFrame* f, double startTime, std::vector<int16_t>& pcm) {
+            if (f->sample_rate != cc->sample_rate || f->nb_samples <= 0) return 0;
+            const int cap = swr_get_out_samples(swr, f->nb_samples);
+            if (cap <= 0) return 0;
+            if (cap > floatsCap) {
+                av_freep(&floats);
+                floats = static_cast<float*>(av_malloc(size_t(cap) * audio::kChannels * sizeof(float)));
+                floatsCap = floats ? cap : 0;
+                if (!floats) return 0;
+            }
+            uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(floats)};
+            const int n = swr_convert(swr, dst, cap, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+            if (n <= 0) return 0;
+            pcm.resize(size_t(n) * audio::kChannels);
+            for (size_t i = 0; i < pcm.size(); ++i)
+                pcm[i] = int16_t(std::lrint(std::clamp(floats[i] * 32768.0f, -32768.0f, 32767.0f)));
+            const int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+            const bool timed = ts != AV_NOPTS_VALUE;
+            int64_t at = timed ? int64_t(std::llround((double(ts) * tb - startTime) * kRate)) : 0;
+            // Blocks that follow on within a few milliseconds join seamlessly.
+            if (next >= 0 && (!timed || std::llabs(at - next) < kRate / 50)) at = next;
+            next = at + n;
+            return at;
+        }
+    };
 
     std::mutex mutex_;
     std::condition_variable cv_;
@@ -362,6 +523,9 @@ private:
     bool stop_ = false;
     double seekTo_ = -1;
     int64_t emitted_ = 0;
+    std::shared_ptr<audio::SoundStream> sink_;
+    bool parked_ = false;        // the decoder waits for room in the queue
+    int64_t audioThrough_ = 0;   // sound pushed through this position
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -88,17 +89,44 @@ bool WriteIndexedVideo(const std::string& path, const IndexedVideoSpec& spec, st
     AVFrame* frame = av_frame_alloc();
     AVPacket* pkt = av_packet_alloc();
     SwsContext* sws = nullptr;
+    // The sound track, when there is one.
+    AVCodecContext* ac = nullptr;
+    AVStream* ast = nullptr;
+    AVFrame* aframe = nullptr;
+    size_t soundAt = 0;  // frames of the sound encoded so far
     std::string why;
-    auto drain = [&]() -> bool {
+    auto drainOf = [&](AVCodecContext* c, AVStream* s) -> bool {
         for (;;) {
-            const int r = avcodec_receive_packet(cc, pkt);
+            const int r = avcodec_receive_packet(c, pkt);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0) return why = AvError(r), false;
             if (pkt->duration <= 0) pkt->duration = 1;  // one frame: the container's length counts the last one
-            av_packet_rescale_ts(pkt, cc->time_base, st->time_base);
-            pkt->stream_index = st->index;
+            av_packet_rescale_ts(pkt, c->time_base, s->time_base);
+            pkt->stream_index = s->index;
             if (av_interleaved_write_frame(oc, pkt) < 0) return why = "write failed", false;
         }
+    };
+    auto drain = [&] { return drainOf(cc, st); };
+    // Encodes the sound up to frame `until` (planar float, AAC's format).
+    auto encodeSound = [&](size_t until) -> bool {
+        if (!ac) return true;
+        const audio::SoundBuffer& snd = *spec.sound;
+        until = std::min(until, snd.frames());
+        while (soundAt < until) {
+            const size_t n = std::min(until - soundAt, size_t(ac->frame_size));
+            if (n < size_t(ac->frame_size) && until < snd.frames()) break;  // whole frames until the last
+            if (av_frame_make_writable(aframe) < 0) return why = "out of memory", false;
+            aframe->nb_samples = int(n);
+            for (size_t i = 0; i < n; ++i)
+                for (int c = 0; c < audio::kChannels; ++c)
+                    reinterpret_cast<float*>(aframe->data[c])[i] =
+                        float(snd.samples[(soundAt + i) * audio::kChannels + size_t(c)]) / 32768.0f;
+            aframe->pts = int64_t(soundAt);
+            if (avcodec_send_frame(ac, aframe) < 0) return why = "sound encoding failed", false;
+            if (!drainOf(ac, ast)) return false;
+            soundAt += n;
+        }
+        return true;
     };
     bool ok = false;
     do {
@@ -122,6 +150,27 @@ bool WriteIndexedVideo(const std::string& path, const IndexedVideoSpec& spec, st
         if ((rc = avcodec_open2(cc, codec, nullptr)) < 0) { why = "cannot start " + spec.codec + ": " + AvError(rc); break; }
         avcodec_parameters_from_context(st->codecpar, cc);
         st->time_base = cc->time_base;
+        if (spec.sound && spec.sound->frames() > 0) {
+            const AVCodec* aac = avcodec_find_encoder_by_name("aac");
+            if (!aac) { why = "no encoder aac"; break; }
+            ac = avcodec_alloc_context3(aac);
+            ac->sample_rate = audio::kRate;
+            av_channel_layout_default(&ac->ch_layout, audio::kChannels);
+            ac->sample_fmt = AV_SAMPLE_FMT_FLTP;
+            ac->bit_rate = 128000;
+            ac->time_base = {1, audio::kRate};
+            if (oc->oformat->flags & AVFMT_GLOBALHEADER) ac->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+            if ((rc = avcodec_open2(ac, aac, nullptr)) < 0) { why = "cannot start aac: " + AvError(rc); break; }
+            ast = avformat_new_stream(oc, nullptr);
+            avcodec_parameters_from_context(ast->codecpar, ac);
+            ast->time_base = ac->time_base;
+            aframe = av_frame_alloc();
+            aframe->format = ac->sample_fmt;
+            aframe->nb_samples = ac->frame_size;
+            aframe->sample_rate = ac->sample_rate;
+            av_channel_layout_copy(&aframe->ch_layout, &ac->ch_layout);
+            if (av_frame_get_buffer(aframe, 0) < 0) { why = "out of memory"; break; }
+        }
         if ((rc = avio_open(&oc->pb, temp.c_str(), AVIO_FLAG_WRITE)) < 0) { why = "cannot write " + temp + ": " + AvError(rc); break; }
         if ((rc = avformat_write_header(oc, nullptr)) < 0) { why = AvError(rc); break; }
         frame->format = cc->pix_fmt;
@@ -138,17 +187,25 @@ bool WriteIndexedVideo(const std::string& path, const IndexedVideoSpec& spec, st
             av_frame_make_writable(frame);
             sws_scale(sws, src, srcStride, 0, spec.height, frame->data, frame->linesize);
             frame->pts = i;
-            good = avcodec_send_frame(cc, frame) >= 0 && drain();
+            good = avcodec_send_frame(cc, frame) >= 0 && drain() &&
+                   encodeSound(size_t(i + 1) * size_t(audio::kRate) / size_t(spec.fps));
         }
         if (!good) { if (why.empty()) why = "encoding failed"; break; }
         avcodec_send_frame(cc, nullptr);
         if (!drain()) break;
+        if (ac) {
+            if (!encodeSound(spec.sound->frames())) break;
+            avcodec_send_frame(ac, nullptr);
+            if (!drainOf(ac, ast)) break;
+        }
         if (av_write_trailer(oc) < 0) { why = "cannot finish the file"; break; }
         ok = true;
     } while (false);
     sws_freeContext(sws);
     av_packet_free(&pkt);
     av_frame_free(&frame);
+    av_frame_free(&aframe);
+    avcodec_free_context(&ac);
     avcodec_free_context(&cc);
     if (oc->pb) avio_closep(&oc->pb);
     avformat_free_context(oc);

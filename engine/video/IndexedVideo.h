@@ -5,8 +5,11 @@
 // which one it is, even after scaling and lossy coding. The lower half is
 // a colour that moves with the index, to look at.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/audio/AudioMixer.h"
 
 namespace engine::video {
 
@@ -16,6 +19,9 @@ struct IndexedVideoSpec {
     int fps = 30;
     int frames = 60;
     std::string codec = "libx264";  // a libavcodec encoder name ("libx264", "mpeg4", ...)
+    // A sound track (AAC, at the mixer's rate), interleaved with the
+    // pictures; none: a silent video.
+    std::shared_ptr<const audio::SoundBuffer> sound = nullptr;
 };
 
 // The RGBA picture of frame `index`.

@@ -1,8 +1,10 @@
 #include "engine/video/MediaPlayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -11,6 +13,15 @@
 #include "engine/ui/RawImage.h"
 
 namespace engine::video {
+namespace {
+
+// How far past its position the sound must be decoded each frame: more
+// than one frame's step, so the next mix never finds a gap.
+constexpr double kSoundLead = 0.1;
+
+audio::AudioSystem* Audio() { return audio::AudioSystem::Current(); }
+
+}  // namespace
 
 MediaPlayer::MediaPlayer() : source_(MakeAvVideoSource()) {}
 MediaPlayer::MediaPlayer(std::unique_ptr<VideoSource> source) : source_(std::move(source)) {}
@@ -37,6 +48,9 @@ bool MediaPlayer::OpenVideoFromFile(const std::string& location, bool autoStart)
     location_ = location;
     autoStart_ = autoStart;
     state_ = State::Opening;
+    // No mixer, no sound: the decoder then skips the track.
+    sound_ = Audio() ? std::make_shared<audio::SoundStream>() : nullptr;
+    source_->SetAudioSink(sound_);
     source_->Open(location);
     return true;
 }
@@ -44,6 +58,7 @@ bool MediaPlayer::OpenVideoFromFile(const std::string& location, bool autoStart)
 void MediaPlayer::CloseVideo() {
     ++openGeneration_;
     pending_.clear();
+    StopSound();
     if (state_ != State::Closed) source_->Close();
     state_ = State::Closed;
     startPending_ = false;
@@ -74,6 +89,7 @@ void MediaPlayer::Pause() {
     if (state_ != State::Playing) return;
     posBase_ = std::min(posBase_ + (Now() - playStart_), info_.duration);
     state_ = State::Paused;
+    if (auto* a = Audio()) a->mixer().SetPaused(voice_, true);
 }
 
 void MediaPlayer::Stop() {
@@ -91,7 +107,45 @@ void MediaPlayer::Seek(double ms) {
     posBase_ = to;
     playStart_ = Now();
     source_->Seek(to);
+    if (auto* a = Audio(); a && state_ == State::Playing)
+        a->mixer().Anchor(voice_, a->MixFrameAt(playStart_), int64_t(std::llround(to * audio::kRate)));
     if (state_ == State::Finished) state_ = State::Paused;
+}
+
+int MediaPlayer::MixVolume() const { return mute_ ? 0 : int(std::lround(volume_ * audio::kMaxVolume)); }
+
+void MediaPlayer::SetMute(bool mute) {
+    mute_ = mute;
+    if (auto* a = Audio()) a->mixer().SetVolume(voice_, MixVolume());
+}
+
+void MediaPlayer::SetVolume(float volume) {
+    volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+    if (auto* a = Audio()) a->mixer().SetVolume(voice_, MixVolume());
+}
+
+bool MediaPlayer::SoundPlaying() const {
+    auto* a = Audio();
+    return a && state_ == State::Playing && a->mixer().IsActive(voice_);
+}
+
+// Position posBase_ sounds at the mix frame of playStart_.
+void MediaPlayer::StartSound() {
+    auto* a = Audio();
+    if (!a || !sound_ || !info_.hasAudio) return;
+    const int64_t at = a->MixFrameAt(playStart_), position = int64_t(std::llround(posBase_ * audio::kRate));
+    auto& mixer = a->mixer();
+    if (mixer.IsActive(voice_)) {
+        mixer.Anchor(voice_, at, position);
+        mixer.SetPaused(voice_, false);
+    } else {
+        voice_ = mixer.PlayStream(audio::AudioMixer::Group::Video, sound_, MixVolume(), at, position);
+    }
+}
+
+void MediaPlayer::StopSound() {
+    if (auto* a = Audio()) a->mixer().Stop(voice_);
+    voice_ = {};
 }
 
 double MediaPlayer::GetCurrentTimeMs() const {
@@ -178,6 +232,7 @@ void MediaPlayer::Tick() {
         startPending_ = false;
         state_ = State::Playing;
         playStart_ = Now();
+        StartSound();
         Queue(EventType::Started);
     }
     if (state_ == State::Playing) {
@@ -195,14 +250,17 @@ void MediaPlayer::Tick() {
             case VideoSource::Fetch::Early: break;
             case VideoSource::Fetch::End:
                 state_ = State::Finished;
+                StopSound();
                 Queue(EventType::FinishedPlaying);
                 break;
             case VideoSource::Fetch::Failed:
                 state_ = State::Failed;
+                StopSound();
                 LogError("video: " + location_ + ": " + why);
                 Queue(EventType::Error, ErrorCode::DecodeFailed);
                 break;
         }
+        if (state_ == State::Playing && voice_.valid()) source_->WaitAudio(pos + kSoundLead);
     }
     Deliver();
 }

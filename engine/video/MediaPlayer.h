@@ -9,12 +9,20 @@
 // them; none follows CloseVideo. The frame shown at play time t is the one
 // for t, waited for if the decoder is behind, so a run stepped frame by
 // frame shows the same pictures every time.
+//
+// The video's own sound plays on a video channel of the live audio
+// system's mixer, on the same time: the mix frame of the engine time at
+// which playback started (or resumed, or seeked) sounds that position of
+// the track. Each frame the player waits for the sound through a little
+// past its position, as it waits for pictures, so a headless mix (pulled
+// on the engine clock) gets the same samples every run.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/video/VideoSource.h"
@@ -53,6 +61,13 @@ public:
     bool IsPlaying() const { return state_ == State::Playing; }
     bool IsPaused() const { return state_ == State::Paused; }
     bool IsFinished() const { return state_ == State::Finished; }
+    // The sound's switch and volume (0..1), kept across videos.
+    void SetMute(bool mute);
+    bool mute() const { return mute_; }
+    void SetVolume(float volume);
+    float volume() const { return volume_; }
+    // The sound track is playing on the mixer.
+    bool SoundPlaying() const;
     const std::string& location() const { return location_; }
     const VideoInfo& info() const { return info_; }
     // The frame on show, its index -1 when none.
@@ -79,6 +94,9 @@ private:
     void Show(const VideoFrame& frame);
     double Now() const;
     RawImage* Target();
+    void StartSound();
+    void StopSound();
+    int MixVolume() const;
 
     std::unique_ptr<VideoSource> source_;
     std::string location_;
@@ -98,6 +116,10 @@ private:
     int nextListener_ = 1;
     int hook_ = 0;
     uint64_t openGeneration_ = 0;
+    std::shared_ptr<audio::SoundStream> sound_;
+    audio::VoiceHandle voice_;
+    bool mute_ = false;
+    float volume_ = 1.0f;
 };
 
 }  // namespace engine::video

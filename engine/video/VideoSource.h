@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace engine::audio {
+class SoundStream;
+}
+
 namespace engine::video {
 
 struct VideoInfo {
@@ -15,6 +19,7 @@ struct VideoInfo {
     double fps = 0.0;
     int width = 0;
     int height = 0;
+    bool hasAudio = false;  // a sound track is decoded into the audio sink
 };
 
 struct VideoFrame {
@@ -43,8 +48,18 @@ public:
     // decoded), so the answer depends on the time alone. Early: before the
     // first frame. End: past the last frame's time.
     virtual Fetch FrameAt(double seconds, VideoFrame& frame, std::string& error) = 0;
-    // Later FrameAt calls answer for the stream from `seconds` on.
+    // Later FrameAt calls answer for the stream from `seconds` on; the
+    // sound decoded from then on starts there too.
     virtual void Seek(double seconds) = 0;
+
+    // Where the sound track goes, at its positions on the video's time
+    // (frames of the mixer's rate from the video's start). Set before Open;
+    // none (the default) skips the sound. A source without sound ignores it.
+    virtual void SetAudioSink(std::shared_ptr<audio::SoundStream> /*sink*/) {}
+    // Waits (bounded) until the sound is decoded through `seconds`, the
+    // decoder waits for the picture queue to drain, or the track ended: so
+    // what the next mix finds depends on the time alone, as with frames.
+    virtual void WaitAudio(double /*seconds*/) {}
 };
 
 // The libav* source.

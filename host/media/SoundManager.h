@@ -119,11 +119,12 @@ public:
     static float ParsedVolume(const std::string& key);
     // The effect length rounding: whole seconds, up.
     static int RoundUpSeconds(double seconds);
+    // A boolean setting; a missing key counts as false.
+    static bool SettingOn(const std::string& key);
 
 private:
     std::shared_ptr<engine::AudioClip> Clip(const std::string& path) const;
     int PoolCap() const;
     engine::Task FetchDownSound(std::string url);
     void Sweep();
-    static bool SettingOn(const std::string& key);
 };

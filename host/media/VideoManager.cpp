@@ -12,6 +12,7 @@
 #include "host/base/DebugInfo.h"
 #include "host/core/ConstTable.h"
 #include "host/media/MediaPaths.h"
+#include "host/media/SoundManager.h"
 #include "host/net/BinaryStream.h"
 #include "host/ui/UILuaBridge.h"
 
@@ -181,6 +182,9 @@ engine::Task VideoManager::PlayTask(Choice choice) {
     realVideoPath = played;
     DebugInfo::Log("------------开始播放: " + played, LogLevel::Normal);
     player->CloseVideo();
+    // The video's own sound follows the sound switch and volume, as effects do.
+    player->SetMute(!SoundManager::SettingOn("SoundOpen"));
+    player->SetVolume(SoundManager::ParsedVolume("EffectVolume"));
     player->OpenVideoFromFile(played, true);
     player->SetListener(kListenerTag, [this](MediaPlayer* p, MediaPlayer::EventType t, MediaPlayer::ErrorCode c) {
         OnMediaPlayerEvent(p, t, c);

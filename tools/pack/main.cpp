@@ -61,9 +61,10 @@ const char* kUsage = R"(usage: velto-pack COMMAND ...
   sound OUT --notes HZ:SECONDS,... [--amplitude A]
       synthesise a melody of sine notes (0 Hz is a rest) as OUT (.wav, .mp3
       or .ogg)
-  video OUT [--frames N] [--fps N] [--size WxH] [--codec NAME]
+  video OUT [--frames N] [--fps N] [--size WxH] [--codec NAME] [--sound HZ:SECONDS,...]
       encode a generated video (default 60 frames at 30 fps, 320x240, H.264)
-      whose every frame shows its own index in its top half
+      whose every frame shows its own index in its top half; --sound adds a
+      sound track (AAC) of sine notes, as for sound's --notes
   pitch WAV [--from S] [--seconds S]
       print the strongest frequency of a WAV file's first channel from
       second S (default: where the sound first starts) for S seconds
@@ -78,6 +79,24 @@ bool ParseReal(const std::string& s, double& out) {
     char* end = nullptr;
     out = std::strtod(s.c_str(), &end);
     return !s.empty() && end == s.c_str() + s.size() && std::isfinite(out);
+}
+
+// "HZ:SECONDS,..." as notes (0 Hz is a rest).
+std::vector<engine::audio::Note> ParseNotes(const std::string& list, const std::string& option) {
+    std::vector<engine::audio::Note> notes;
+    for (size_t at = 0; at <= list.size();) {
+        size_t end = list.find(',', at);
+        if (end == std::string::npos) end = list.size();
+        const std::string item = list.substr(at, end - at);
+        const size_t colon = item.find(':');
+        double hz = 0, sec = 0;
+        if (colon == std::string::npos || !ParseReal(item.substr(0, colon), hz) ||
+            !ParseReal(item.substr(colon + 1), sec) || hz < 0 || hz > 20000 || sec <= 0 || sec > 600)
+            throw UsageError(option + " wants HZ:SECONDS items, e.g. 523.25:0.5,0:0.25");
+        notes.push_back({hz, sec});
+        at = end + 1;
+    }
+    return notes;
 }
 
 int Fail(const std::string& why) {
@@ -100,6 +119,7 @@ public:
             "notes", "", cxxopts::value<std::string>())("amplitude", "", cxxopts::value<std::string>())(
             "frames", "", cxxopts::value<std::string>())("fps", "", cxxopts::value<std::string>())(
             "size", "", cxxopts::value<std::string>())("codec", "", cxxopts::value<std::string>())(
+            "sound", "", cxxopts::value<std::string>())(
             "from", "", cxxopts::value<std::string>())("seconds", "", cxxopts::value<std::string>());
         options_.parse_positional({"args"});
         result_ = options_.parse(argc, argv);
@@ -254,20 +274,7 @@ int Run(const std::string& name, const Command& cmd) {
     }
     if (name == "sound") {
         const auto& a = cmd.Args(1);
-        std::vector<engine::audio::Note> notes;
-        std::string list = cmd.Text("notes", true);
-        for (size_t at = 0; at <= list.size();) {
-            size_t end = list.find(',', at);
-            if (end == std::string::npos) end = list.size();
-            const std::string item = list.substr(at, end - at);
-            const size_t colon = item.find(':');
-            double hz = 0, sec = 0;
-            if (colon == std::string::npos || !ParseReal(item.substr(0, colon), hz) ||
-                !ParseReal(item.substr(colon + 1), sec) || hz < 0 || hz > 20000 || sec <= 0 || sec > 600)
-                throw UsageError("--notes wants HZ:SECONDS items, e.g. 523.25:0.5,0:0.25");
-            notes.push_back({hz, sec});
-            at = end + 1;
-        }
+        const auto notes = ParseNotes(cmd.Text("notes", true), "--notes");
         double amplitude = 0.5;
         if (cmd.Has("amplitude") && (!ParseReal(cmd.Text("amplitude"), amplitude) || amplitude <= 0 || amplitude > 1))
             throw UsageError("--amplitude wants a number above 0, at most 1");
@@ -280,6 +287,9 @@ int Run(const std::string& name, const Command& cmd) {
         if (cmd.Has("frames")) spec.frames = int(cmd.Number("frames", false));
         if (cmd.Has("fps")) spec.fps = int(cmd.Number("fps", false));
         if (cmd.Has("codec")) spec.codec = cmd.Text("codec");
+        if (cmd.Has("sound"))
+            spec.sound = std::make_shared<engine::audio::SoundBuffer>(
+                engine::audio::Melody(ParseNotes(cmd.Text("sound"), "--sound")));
         if (cmd.Has("size")) {
             const std::string size = cmd.Text("size");
             const size_t x = size.find('x');

@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "TempDir.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/files/TestStorage.h"
@@ -34,6 +36,21 @@ const std::string& Clip() {
         const std::string p = (dir.path() / "clip.mp4").string();
         std::string why;
         EXPECT_TRUE(WriteIndexedVideo(p, {.width = 160, .height = 120, .fps = 10, .frames = 30}, &why)) << why;
+        return p;
+    }();
+    return path;
+}
+
+// A clip with a sound track of one tone a second: 440, 660, 880 Hz (3 s at
+// 10 fps), so where the mix is tells which second of the track it plays.
+const std::string& SoundClip() {
+    static velto_test::TempDir dir;
+    static const std::string path = [] {
+        const std::string p = (dir.path() / "sound.mp4").string();
+        auto sound = std::make_shared<audio::SoundBuffer>(audio::Melody({{440, 1}, {660, 1}, {880, 1}}, 0.5));
+        std::string why;
+        EXPECT_TRUE(WriteIndexedVideo(p, {.width = 160, .height = 120, .fps = 10, .frames = 30, .sound = sound}, &why))
+            << why;
         return p;
     }();
     return path;
@@ -95,6 +112,91 @@ TEST_F(MediaPlayerTest, AGeneratedVideoPlaysFrameByTheEngineClockToFinished) {
     ASSERT_EQ(events.back(), Ev::FinishedPlaying);
     EXPECT_NEAR(engine.time().unscaledTime - start, 3.0, 1.0 / 60 + 1e-6);
     EXPECT_EQ(events.size(), 4u);
+}
+
+// The track on the mixer (null backend, pulled on the engine clock), read
+// back from the WAV of the mix: it starts with playback, stops with a
+// pause, follows a seek, takes the volume and mute, ends with the video;
+// and a second run gives the same samples.
+TEST_F(MediaPlayerTest, TheVideosSoundPlaysOnTheMixerInStepWithThePictures) {
+    struct Times { double started = 0, paused = 0, resumed = 0, muted = 0, finished = 0; };
+    const auto run = [&](Times& t) {
+        velto_test::TempDir dir;
+        const std::string wav = (dir.path() / "mix.wav").string();
+        auto system = std::make_unique<audio::AudioSystem>(
+            engine, audio::AudioOptions{.backend = audio::Backend::Null, .capturePath = wav});
+        const double origin = engine.time().unscaledTime;
+        const auto now = [&] { return engine.time().unscaledTime - origin; };
+        Step(1.0 / 60, 15);  // a quarter second of silence first
+        auto* p = Player();
+        p->OpenVideoFromFile(SoundClip(), true);
+        Step(1.0 / 60);
+        t.started = now();
+        EXPECT_TRUE(p->info().hasAudio);
+        EXPECT_TRUE(p->SoundPlaying());
+        Step(1.0 / 60, 30);
+        p->Pause();
+        t.paused = now();
+        Step(1.0 / 60, 30);
+        p->Seek(1420);  // into the 660 Hz second
+        p->SetVolume(0.5f);
+        p->Play();
+        Step(1.0 / 60);
+        t.resumed = now();
+        Step(1.0 / 60, 45);  // on past 2 s of the track: 880 Hz
+        p->SetMute(true);
+        t.muted = now();
+        Step(1.0 / 60, 6);
+        p->SetMute(false);
+        PlayThrough(p, 2);
+        EXPECT_TRUE(p->IsFinished());
+        EXPECT_FALSE(p->SoundPlaying());
+        t.finished = now();
+        Step(1.0 / 60, 12);
+        world.Destroy(p->gameObject());
+        system.reset();
+        std::vector<int16_t> samples;
+        int rate = 0, channels = 0;
+        std::string why;
+        EXPECT_TRUE(audio::ReadWav(wav, samples, rate, channels, &why)) << why;
+        // The mix counts from engine time 0: keep what follows the origin.
+        const size_t skip = std::min(samples.size(), size_t(std::llround(origin * audio::kRate)) * 2);
+        samples.erase(samples.begin(), samples.begin() + std::ptrdiff_t(skip));
+        return samples;
+    };
+    Times t;
+    const std::vector<int16_t> mix = run(t);
+    const auto window = [&](double from, double to) {
+        const auto a = std::min(mix.size(), size_t(from * audio::kRate) * 2);
+        const auto b = std::min(mix.size(), size_t(to * audio::kRate) * 2);
+        return std::vector<int16_t>(mix.begin() + std::ptrdiff_t(a), mix.begin() + std::ptrdiff_t(b));
+    };
+    const auto peak = [&](double from, double to) {
+        int m = 0;
+        for (int16_t v : window(from, to)) m = std::max(m, std::abs(int(v)));
+        return m / 32767.0;
+    };
+    const auto hz = [&](double from, double to) { return audio::DominantFrequency(window(from, to), audio::kRate, 2); };
+    EXPECT_EQ(peak(0, t.started - 0.002), 0.0);                         // nothing before playback
+    EXPECT_GT(peak(t.started, t.started + 0.02), 0.1);                 // and sound at once with it
+    EXPECT_NEAR(hz(t.started + 0.05, t.started + 0.45), 440, 2);
+    EXPECT_NEAR(peak(t.started + 0.05, t.started + 0.45), 0.5, 0.06);
+    EXPECT_EQ(peak(t.paused + 0.001, t.resumed - 0.002), 0.0);         // the pause
+    EXPECT_NEAR(hz(t.resumed + 0.05, t.resumed + 0.5), 660, 2);        // the seek
+    EXPECT_NEAR(peak(t.resumed + 0.05, t.resumed + 0.45), 0.25, 0.04); // at half volume
+    // The track turns to 880 Hz 0.58 s after the resume at 1.42 s.
+    EXPECT_NEAR(hz(t.resumed + 0.50, t.resumed + 0.57), 660, 15);
+    EXPECT_NEAR(hz(t.resumed + 0.59, t.resumed + 0.66), 880, 15);
+    EXPECT_EQ(peak(t.muted + 0.001, t.muted + 0.09), 0.0);
+    EXPECT_NEAR(hz(t.muted + 0.12, t.finished - 0.05), 880, 2);
+    EXPECT_EQ(peak(t.finished + 0.001, t.finished + 0.2), 0.0);        // ends with the video
+    EXPECT_NEAR(t.finished - t.resumed, 1.58, 1.0 / 60 + 1e-6);
+    Times again;
+    const std::vector<int16_t> second = run(again);
+    ASSERT_EQ(second.size(), mix.size());
+    size_t diff = 0;
+    while (diff < mix.size() && mix[diff] == second[diff]) ++diff;
+    EXPECT_EQ(diff, mix.size()) << "first difference at " << double(diff / 2) / audio::kRate << " s";
 }
 
 TEST_F(MediaPlayerTest, TheFrameShownIsDrawnOnTheRawImage) {

@@ -21,6 +21,7 @@
 #include "host/media/MediaPaths.h"
 #include "host/media/VideoManager.h"
 #include "host/net/BinaryStream.h"
+#include "host/platform/SystemSettings.h"
 #include "host/script/LuaHostFixture.h"
 #include "host/ui/UILuaBridge.h"
 
@@ -238,6 +239,30 @@ TEST_F(VideoManagerTest, TheFakesEventsReachThePanelsLuaBridge) {
     vm->initEvent("videos/intro.mp4");
     Frames(2);
     EXPECT_EQ(Heard(), "OnVideoEnd");
+}
+
+TEST_F(VideoManagerTest, TheVideosSoundFollowsTheSoundSwitchAndVolume) {
+    auto* settings = SystemSettings::Instance() ? SystemSettings::Instance() : SystemSettings::Create();
+    const auto set = [&](const std::string& key, VeltoEngine::Value v) {
+        settings->RegisterSetting(key, v);
+        settings->Set(key, v);
+    };
+    UseFake();
+    auto* player = vm->avMediaPlayer.get();
+    struct Case { bool soundOpen; std::string volume; bool mute; float played; };
+    const Case cases[] = {
+        {true, "0.5", false, 0.5f},
+        {false, "0.5", true, 0.5f},
+        {true, "loud", false, 1.0f},  // a bad volume plays at 1
+    };
+    for (const Case& c : cases) {
+        set("SoundOpen", c.soundOpen);
+        set("EffectVolume", c.volume);
+        vm->initEvent("videos/intro.mp4");
+        Frames(2);
+        EXPECT_EQ(player->mute(), c.mute) << c.volume;
+        EXPECT_FLOAT_EQ(player->volume(), c.played) << c.volume;
+    }
 }
 
 TEST_F(VideoManagerTest, ARealVideoPlaysThroughToFinishedWithAFrameInASnapshot) {
