@@ -75,6 +75,23 @@ function AudioSource:Stop() end
 function AudioSource:Pause() end
 function AudioSource:UnPause() end
 
+---@class BaseImage : Graphic
+---@field sprite Sprite?
+---@field overrideSprite Sprite?
+---@field preferredWidth number read-only
+---@field preferredHeight number read-only
+---@field minWidth number read-only
+---@field minHeight number read-only
+---@field flexibleWidth number read-only
+---@field flexibleHeight number read-only
+---@field layoutPriority number read-only
+BaseImage = {}
+
+---@class BoundText : Text
+---@field TextBounds userdata[] read-only
+---@field textMask TextMask?
+BoundText = {}
+
 ---@class Button : Component
 Button = {}
 ---@param a1 function
@@ -88,6 +105,17 @@ function Button:Click() end
 ---@class Camera : Component
 ---@field fieldOfView number
 Camera = {}
+
+---@class CircleImage : BaseImage
+---@field fillPercent number
+---@field fill boolean
+---@field thickness number
+---@field segements number
+CircleImage = {}
+---@param a1 table
+---@param a2 Camera?
+---@return boolean
+function CircleImage:IsRaycastLocationValid(a1, a2) end
 
 ---@class CommonConfig : Component
 ---@field Instance CommonConfig? read-only
@@ -397,6 +425,8 @@ Graphic = {}
 function Graphic:SetColor(a1, a2, a3, a4) end
 
 ---@class Image : Graphic
+---@field sprite Sprite?
+---@field fillAmount number
 Image = {}
 
 ---@class ImageNode
@@ -566,6 +596,16 @@ function NoticeManager:GetHideFlag() end
 ---@return boolean
 function NoticeManager:DestoryOnLoad() end
 
+---@class Panel_Bg : Component
+Panel_Bg = {}
+function Panel_Bg:ChangeEffect0() end
+function Panel_Bg:ChangeEffect1() end
+function Panel_Bg:SetDefaultMat() end
+
+---@class Panel_BgEffect : Component
+---@field effectType number
+Panel_BgEffect = {}
+
 ---@class PointerEventData
 ---@field position table
 ---@field delta table
@@ -577,6 +617,18 @@ function NoticeManager:DestoryOnLoad() end
 ---@field pointerPress GameObject? read-only
 ---@field pointerDrag GameObject? read-only
 PointerEventData = {}
+
+---@class ProgressBar : Component
+---@field aniTime number
+---@field mComplete UIEvent? read-only
+---@field Value number
+---@field ValueNoAnim number
+---@field MaxValue number read-only
+---@field ProgressValue number
+---@field BackImage Image?
+---@field FrontImage Image?
+---@field AniFrontImage Image?
+ProgressBar = {}
 
 ---@class ProtoCodec
 ProtoCodec = {}
@@ -851,6 +903,20 @@ function SchedulerManager:GetHideFlag() end
 ---@return boolean
 function SchedulerManager:DestoryOnLoad() end
 
+---@class ScrollRect : Component
+---@field horizontal boolean
+---@field vertical boolean
+---@field inertia boolean
+---@field verticalNormalizedPosition number
+---@field horizontalNormalizedPosition number
+ScrollRect = {}
+function ScrollRect:StopMovement() end
+
+---@class Scrollbar : Component
+---@field value number
+---@field size number
+Scrollbar = {}
+
 ---@class SdkManager : Component
 ---@field Instance SdkManager? read-only
 ---@field Initialized boolean read-only
@@ -1026,6 +1092,30 @@ function SoundManager:startPayTelSound(a1) end
 ---@field texture Texture?
 Sprite = {}
 
+---@class SuperText : Text
+---@field text string
+---@field OrignText string read-only
+---@field onHrefClick UIEventString?
+SuperText = {}
+function SuperText:SetVerticesDirty() end
+---@param a1 PointerEventData?
+function SuperText:OnPointerDown(a1) end
+---@param a1 PointerEventData?
+function SuperText:OnPointerUp(a1) end
+
+---@class Switch : Component
+---@field onSwitch any
+---@field checkImage Image?
+---@field uncheckImage Image?
+---@field switchImage Image?
+---@field aniTime number
+---@field switchOffset number
+---@field interactable boolean
+---@field enableAni boolean
+---@field IsOn boolean
+---@field IsOn_NoAni boolean
+Switch = {}
+
 ---@class SystemSettings
 ---@field Instance SystemSettings? read-only
 ---@field Initialized boolean read-only
@@ -1054,6 +1144,35 @@ function SystemSettings:RegisterSetting(a1, a2) end
 ---@return boolean
 function SystemSettings:Flush() end
 
+---@class Tab : Component
+---@field isOn boolean
+---@field group TabGroup?
+---@field interactable boolean
+---@field onClickCallBack UIEvent? read-only
+---@field onClick UIEvent? read-only
+Tab = {}
+function Tab:OnSelected() end
+function Tab:OnUnSelected() end
+---@param a1 PointerEventData?
+function Tab:OnPointerClick(a1) end
+function Tab:OnSubmit() end
+
+---@class TabGroup : Component
+TabGroup = {}
+---@param a1 Tab?
+function TabGroup:NotifyTabOn(a1) end
+---@param a1 Tab?
+function TabGroup:SelectTab(a1) end
+---@param a1 Tab?
+function TabGroup:UnSelectTab(a1) end
+---@param a1 Tab?
+function TabGroup:RegisterTab(a1) end
+---@param a1 Tab?
+function TabGroup:UnregisterTab(a1) end
+---@return boolean
+function TabGroup:AnyTabsOn() end
+function TabGroup:Clear() end
+
 ---@class TaskHandle
 ---@field Running boolean read-only
 TaskHandle = {}
@@ -1061,6 +1180,18 @@ TaskHandle = {}
 ---@class Text : Graphic
 ---@field text string
 Text = {}
+
+---@class TextMask : Graphic
+---@field onSpeedEnd any
+---@field speed number
+---@field pause boolean
+---@field ReqInit boolean
+---@field speaking boolean
+---@field text string
+TextMask = {}
+---@param a1 string
+function TextMask:speak(a1) end
+function TextMask:initMask() end
 
 ---@class Texture
 ---@field width number read-only
@@ -1076,6 +1207,14 @@ Texture = {}
 ---@field frameCount number read-only
 ---@field timeScale number
 Time = {}
+
+---@class Toggle : Component
+---@field isOn boolean
+---@field interactable boolean
+---@field onValueChanged UIEventBool? read-only
+Toggle = {}
+---@param a1 boolean
+function Toggle:SetIsOnWithoutNotify(a1) end
 
 ---@class TouchDispatcher : Component
 ---@field Instance TouchDispatcher? read-only
@@ -1194,6 +1333,23 @@ function TweenHandle:SetLoops(a1) end
 ---@param a1 boolean
 ---@return TweenHandle
 function TweenHandle:SetUpdate(a1) end
+
+---@class UIColor : Component
+---@field EffectType number
+UIColor = {}
+
+---@class UIEffect : Component
+---@field mDelta number
+---@field mIndex number
+---@field mFPS number
+---@field mLoop boolean
+---@field mDelayTime number
+---@field mSprites Sprite?[]
+---@field mImage Image? read-only
+---@field mComplete UIEvent? read-only
+---@field framesPerSecond number
+UIEffect = {}
+function UIEffect:Reset() end
 
 ---@class UIEvent
 ---@field listenerCount number read-only

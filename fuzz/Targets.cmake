@@ -11,7 +11,9 @@ set(VELTO_FUZZ_TARGETS
   manifest
   mini_xml
   network_packet
+  object_template
   package_zip
+  rich_text
   server_list
   static_server
   string_parser
@@ -27,6 +29,8 @@ set(VELTO_FUZZ_DEPS_lzma host_net)
 set(VELTO_FUZZ_DEPS_manifest host_update)
 set(VELTO_FUZZ_DEPS_mini_xml host_net)
 set(VELTO_FUZZ_DEPS_network_packet host_net)
+set(VELTO_FUZZ_DEPS_object_template engine_bundle)
+set(VELTO_FUZZ_DEPS_rich_text host_ui)
 set(VELTO_FUZZ_DEPS_package_zip engine_files)
 set(VELTO_FUZZ_DEPS_server_list host_core)
 set(VELTO_FUZZ_DEPS_static_server tools_server)

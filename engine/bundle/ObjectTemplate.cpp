@@ -291,6 +291,37 @@ TemplateNode Capture(const GameObject& o, const GameObject* root) {
 
 }  // namespace
 
+namespace {
+void CheckTypes(const TemplateNode& n, const std::string& path, std::vector<std::string>& out) {
+    auto& registry = ComponentRegistry::Shared();
+    const std::string at = path.empty() ? "the root" : "\"" + path + "\"";
+    const std::string tname = n.transformType.empty() ? "Transform" : n.transformType;
+    const auto* t = registry.Find(tname);
+    if (!t || !t->isTransform) {
+        out.push_back("unknown transform type \"" + tname + "\" at " + at);
+    } else {
+        for (auto& [key, value] : n.transformFields.items())
+            if (!t->FindField(key)) out.push_back(tname + "." + key + " at " + at + ": no such field");
+    }
+    for (const auto& c : n.components) {
+        const auto* type = registry.Find(c.type);
+        if (!type || type->isTransform) {
+            out.push_back("unknown component type \"" + c.type + "\" at " + at);
+            continue;
+        }
+        for (auto& [key, value] : c.fields.items())
+            if (!type->FindField(key)) out.push_back(c.type + "." + key + " at " + at + ": no such field");
+    }
+    for (const auto& child : n.children) CheckTypes(child, path.empty() ? child.name : path + "/" + child.name, out);
+}
+}  // namespace
+
+std::vector<std::string> CheckTemplateTypes(const TemplateNode& root) {
+    std::vector<std::string> out;
+    CheckTypes(root, "", out);
+    return out;
+}
+
 bool ParseTemplate(const Json& json, TemplateNode& out, std::string* error) {
     TemplateNode n;
     Parser p(error);

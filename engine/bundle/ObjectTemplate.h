@@ -59,6 +59,10 @@ constexpr size_t kMaxTemplateNodes = 100000;
 // form that does not match the layout above.
 bool ParseTemplate(const nlohmann::json& json, TemplateNode& out, std::string* error = nullptr);
 nlohmann::json TemplateToJson(const TemplateNode& node);
+// Every component type, transform type and field of a template that the
+// component registry does not know, each as "<what> at <object path>"
+// (instantiation skips them; the content pipeline refuses them).
+std::vector<std::string> CheckTemplateTypes(const TemplateNode& root);
 // JSON text to the compiled form stored in bundles.
 bool CompileTemplate(std::string_view jsonText, std::string& compiled, std::string* error = nullptr);
 // The compiled form back to a node tree.

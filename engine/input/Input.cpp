@@ -15,11 +15,12 @@ constexpr int kButtons = 3;
 constexpr int kMouseFinger = 0;
 
 struct Event {
-    enum class Kind { MouseMove, MouseButton, Touch, Wheel } kind;
+    enum class Kind { MouseMove, MouseButton, Touch, Wheel, Text } kind;
     int id = 0;  // button or finger
     bool down = false;
     TouchPhase phase = TouchPhase::Began;
     glm::vec2 position{0.0f};
+    std::string text;
 };
 
 struct State {
@@ -27,6 +28,7 @@ struct State {
     glm::vec2 mouse{0.0f};
     std::array<bool, kButtons> held{}, down{}, up{};
     float wheel = 0.0f;
+    std::string typed;
     int width = 1136, height = 640;
     std::mutex queueMutex;
     std::vector<Event> queue;
@@ -118,6 +120,9 @@ bool Apply(State& s, const Event& e) {
         case Event::Kind::Wheel:
             s.wheel += e.position.x;
             return true;
+        case Event::Kind::Text:
+            s.typed += e.text;
+            return true;
     }
     return true;
 }
@@ -149,18 +154,26 @@ float Input::mouseScrollDelta() { return S().wheel; }
 int Input::screenWidth() { return S().width; }
 int Input::screenHeight() { return S().height; }
 
-void Input::InjectMouseMove(glm::vec2 position) { Push({Event::Kind::MouseMove, 0, false, TouchPhase::Moved, position}); }
+void Input::InjectMouseMove(glm::vec2 position) { Push({Event::Kind::MouseMove, 0, false, TouchPhase::Moved, position, {}}); }
 
 void Input::InjectMouseButton(int button, bool down, glm::vec2 position) {
-    Push({Event::Kind::MouseButton, button, down, TouchPhase::Began, position});
+    Push({Event::Kind::MouseButton, button, down, TouchPhase::Began, position, {}});
 }
 
 void Input::InjectTouch(int fingerId, TouchPhase phase, glm::vec2 position) {
-    Push({Event::Kind::Touch, fingerId, false, phase, position});
+    Push({Event::Kind::Touch, fingerId, false, phase, position, {}});
 }
 
+void Input::InjectText(std::string_view utf8) {
+    if (utf8.empty()) return;
+    Event e{Event::Kind::Text, 0, false, TouchPhase::Moved, glm::vec2(0.0f), std::string(utf8)};
+    Push(std::move(e));
+}
+
+const std::string& Input::inputString() { return S().typed; }
+
 void Input::InjectMouseWheel(float notches) {
-    Push({Event::Kind::Wheel, 0, false, TouchPhase::Moved, glm::vec2(notches, 0.0f)});
+    Push({Event::Kind::Wheel, 0, false, TouchPhase::Moved, glm::vec2(notches, 0.0f), {}});
 }
 
 void Input::SetScreenSize(int width, int height) {
@@ -190,6 +203,7 @@ void Input::BeginFrame() {
     s.down = {};
     s.up = {};
     s.wheel = 0.0f;
+    s.typed.clear();
 
     std::vector<Event> queue;
     {
@@ -213,6 +227,7 @@ void Input::Reset() {
     s.down = {};
     s.up = {};
     s.wheel = 0.0f;
+    s.typed.clear();
     std::lock_guard lock(s.queueMutex);
     s.queue.clear();
 }

@@ -17,6 +17,8 @@
 // with scripted touches.
 #include <functional>
 #include <glm/vec2.hpp>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -48,6 +50,9 @@ public:
     static float mouseScrollDelta();
     static int screenWidth();
     static int screenHeight();
+    // Text typed this frame, UTF-8; "\b" stands for a backspace and "\n"
+    // for return. Empty when nothing was typed.
+    static const std::string& inputString();
 
     // --- injection (applied at the start of the next frame) ---
     static void InjectMouseMove(glm::vec2 position);
@@ -55,6 +60,8 @@ public:
     // phase: Began, Moved, Ended or Canceled (Stationary is derived, ignored here).
     static void InjectTouch(int fingerId, TouchPhase phase, glm::vec2 position);
     static void InjectMouseWheel(float notches);
+    // Typed text (the keyboard's characters, "\b" backspace, "\n" return).
+    static void InjectText(std::string_view utf8);
     static void SetScreenSize(int width, int height);
 
     // --- frame plumbing ---

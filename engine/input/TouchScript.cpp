@@ -54,6 +54,33 @@ bool ParseLine(std::string_view line, int lineNo, std::vector<RawStep>& out, std
         why = "bad time '" + std::string(w[0].substr(2)) + "'";
         return false;
     }
+    if (w[1] == "text") {
+        // The rest of the line as typed, spaces included.
+        const size_t at = static_cast<size_t>(w[1].data() - line.data()) + 4;
+        std::string_view rest = at < line.size() ? line.substr(at + 1) : std::string_view();
+        std::string typed;
+        for (size_t i = 0; i < rest.size(); ++i) {
+            if (rest[i] != '\\' || i + 1 == rest.size()) {
+                typed.push_back(rest[i]);
+                continue;
+            }
+            const char e = rest[++i];
+            if (e == 'n') typed.push_back('\n');
+            else if (e == 'b') typed.push_back('\b');
+            else if (e == '\\') typed.push_back('\\');
+            else {
+                why = std::string("unknown escape '\\") + e + "' (\\n, \\b, \\\\)";
+                return false;
+            }
+        }
+        if (typed.empty()) {
+            why = "usage: text STRING";
+            return false;
+        }
+        TouchScriptStep step{t, Action::Text, 0, glm::vec2(0), lineNo, std::move(typed)};
+        out.push_back({std::move(step), false});
+        return true;
+    }
     int finger = 0;
     if (w.back().substr(0, 7) == "finger=") {
         auto f = w.back().substr(7);
@@ -80,7 +107,7 @@ bool ParseLine(std::string_view line, int lineNo, std::vector<RawStep>& out, std
         return false;
     };
     auto add = [&](double time, Action a, glm::vec2 pos, bool hasPos = true) {
-        out.push_back({{time, a, finger, pos, lineNo}, hasPos});
+        out.push_back({{time, a, finger, pos, lineNo, {}}, hasPos});
     };
     auto at = [&](size_t i) { return glm::vec2(float(nums[i]), float(nums[i + 1])); };
 
@@ -210,6 +237,7 @@ std::optional<TouchScript> TouchScript::Parse(std::string_view text, std::string
                 down.erase(it);
                 break;
             case Action::Quit:
+            case Action::Text:
                 break;
         }
         script.steps.push_back(s);
@@ -253,6 +281,7 @@ void TouchScriptPlayer::Poll() {
             case Action::Up: Input::InjectTouch(s.finger, TouchPhase::Ended, s.position); break;
             case Action::Cancel: Input::InjectTouch(s.finger, TouchPhase::Canceled, s.position); break;
             case Action::Quit: engine_.Quit(); break;
+            case Action::Text: Input::InjectText(s.text); break;
         }
     }
 }

@@ -17,6 +17,8 @@
 //   twist X Y DEGREES SECONDS   two fingers 200 pixels apart about (X, Y),
 //                               level at first, turned by DEGREES
 //                               (counter-clockwise positive), then up
+//   text STRING                 types STRING (the rest of the line; \n is
+//                               return, \b a backspace, \\ a backslash)
 //   quit                        ends the run
 //
 // Times are seconds on the engine's unscaled clock since the run began;
@@ -36,12 +38,13 @@ namespace engine {
 class Engine;
 
 struct TouchScriptStep {
-    enum class Action { Down, Move, Up, Cancel, Quit };
+    enum class Action { Down, Move, Up, Cancel, Quit, Text };
     double time = 0.0;
     Action action = Action::Down;
     int finger = 0;
     glm::vec2 position{0.0f};
     int line = 0;  // source line, for messages
+    std::string text;  // Text
 };
 
 struct TouchScript {

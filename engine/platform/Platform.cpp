@@ -229,6 +229,12 @@ void Platform::HandleEvent(const SDL_Event& e) {
             if (b == 0) mouseHeld_ = e.type == SDL_MOUSEBUTTONDOWN;
             break;
         }
+        // Typing, for text fields: characters as text, and the two edit keys.
+        case SDL_TEXTINPUT: Input::InjectText(e.text.text); break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_BACKSPACE) Input::InjectText("\b");
+            else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) Input::InjectText("\n");
+            break;
         case SDL_MOUSEWHEEL:
             if (e.wheel.which != SDL_TOUCH_MOUSEID) {
                 const float notches = float(e.wheel.y) * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);

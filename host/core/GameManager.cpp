@@ -13,6 +13,7 @@
 #include "engine/files/Files.h"
 #include "engine/files/SafePath.h"
 #include "engine/http/Http.h"
+#include "host/core/ComponentTypes.h"
 #include "host/core/ConstTable.h"
 #include "host/base/Messenger.h"
 #include "host/input/CameraControl.h"
@@ -132,6 +133,7 @@ void GameManager::OnInit() {
     SystemSettings::Create();
     MemoryDataManager::Create();
     ResourceManager::Create();
+    RegisterHostComponentTypes();  // every template type name, before any panel is made
     NoticeManager::Create();
     UIManager::Create();
     GlideManager::Create();
@@ -147,7 +149,6 @@ void GameManager::OnInit() {
     touch->AddComponent<GestureRecognizer>();
     world.DontDestroyOnLoad(touch);
     TouchDispatcher::Create();
-    RegisterCameraControlType();
 
     LuaHost::Create();
     LuaHost::Instance()->BindLuaInfo();

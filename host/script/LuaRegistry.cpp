@@ -62,6 +62,7 @@ void RegisterLuaClasses(lua_State* L) {
     RegisterTouchDispatcherLua(L);
     RegisterScenesManagerLua(L);
     RegisterUILuaBridgeLua(L);
+    RegisterUiControlsLua(L);
     RegisterAnimationLua(L);
     RegisterCameraControlLua(L);
     RegisterGlideManagerLua(L);

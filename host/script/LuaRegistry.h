@@ -32,6 +32,7 @@ void RegisterTouchDispatcherLua(lua_State* L);      // host/input: TouchListener
 void RegisterCameraControlLua(lua_State* L);        // host/input
 void RegisterScenesManagerLua(lua_State* L);      // host/scenes: SceneID, SceneBase, MainScene, SceneLuaBridge
 void RegisterUILuaBridgeLua(lua_State* L);        // host/ui
+void RegisterUiControlsLua(lua_State* L);         // host/ui: widgets and the rest of the toolkit's controls
 void RegisterAnimationLua(lua_State* L);          // host/script: Animation, AnimationState, AnimationClip, WrapMode
 void RegisterGlideManagerLua(lua_State* L);       // host/media: GlideManager, TweenHandle, RotateMode, Ease
 void RegisterSoundManagerLua(lua_State* L);       // host/media: SoundManager, AudioSource, AudioClip

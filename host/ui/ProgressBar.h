@@ -44,6 +44,8 @@ public:
     void PlaceBackImage(engine::Image* i);
     void PlaceAniFrontImage(engine::Image* i);
     bool paddingsMeasured() const { return _measured; }
+    // As a template wires them (the fill keeps its authored rectangle).
+    engine::Ref<engine::Image> _backImage, _frontImage, _aniFrontImage;
 
     void Awake() override;
     void Update() override;
@@ -61,6 +63,5 @@ private:
     int _maxValue = 1000;
     int _curValue = 0;
     int _ProgressValue = 0;
-    engine::Ref<engine::Image> _backImage, _frontImage, _aniFrontImage;
     bool _measured = false;
 };

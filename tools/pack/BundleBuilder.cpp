@@ -17,6 +17,7 @@
 #include "engine/bundle/TemplateRef.h"
 #include "engine/files/AtomicFile.h"
 #include "engine/files/SafePath.h"
+#include "host/core/ComponentTypes.h"
 #include "host/core/ConstTable.h"
 #include "host/resources/ResourceManager.h"
 #include "host/resources/ScriptAsset.h"
@@ -69,6 +70,16 @@ bool CheckRefs(const engine::TemplateNode& root, const std::set<std::string>& co
     return Fail(error, all);
 }
 
+// A component type or field the engine does not know fails the build too,
+// with the file and the field, rather than being skipped on the device.
+bool CheckTypes(const engine::TemplateNode& root, const std::string& where, std::string* error) {
+    const auto problems = engine::CheckTemplateTypes(root);
+    if (problems.empty()) return true;
+    std::string all = where + ": " + problems.front();
+    for (size_t i = 1; i < problems.size(); ++i) all += "; " + problems[i];
+    return Fail(error, all);
+}
+
 bool AddFile(engine::BundleWriter& w, const std::string& name, const std::string& ext, std::string bytes,
              const fs::path& file, const std::set<std::string>& contentPaths, std::string* error) {
     using engine::AssetKind;
@@ -83,7 +94,7 @@ bool AddFile(engine::BundleWriter& w, const std::string& name, const std::string
         if (!engine::CompileTemplate(bytes, compiled, &why)) return Fail(error, where + ": " + why);
         engine::TemplateNode root;
         if (!engine::LoadCompiledTemplate(compiled, root, &why)) return Fail(error, where + ": " + why);
-        if (!CheckRefs(root, contentPaths, where, error)) return false;
+        if (!CheckRefs(root, contentPaths, where, error) || !CheckTypes(root, where, error)) return false;
         return add(AssetKind::Template, std::move(compiled));
     }
     if (ext == "scene") {
@@ -92,7 +103,7 @@ bool AddFile(engine::BundleWriter& w, const std::string& name, const std::string
         std::vector<engine::TemplateNode> roots;
         if (!engine::LoadCompiledScene(compiled, roots, &why)) return Fail(error, where + ": " + why);
         for (const auto& root : roots)
-            if (!CheckRefs(root, contentPaths, where, error)) return false;
+            if (!CheckRefs(root, contentPaths, where, error) || !CheckTypes(root, where, error)) return false;
         return add(AssetKind::Scene, std::move(compiled));
     }
     if (ext == "anim") {
@@ -165,6 +176,8 @@ struct Plan {
 bool MakePlan(const fs::path& src, Plan& plan, std::string* error) {
     std::error_code ec;
     if (!fs::is_directory(src, ec)) return Fail(error, src.string() + " is not a folder");
+    // The game's own list of the component types a template may name.
+    RegisterHostComponentTypes();
     std::vector<fs::path> files;
     for (auto it = fs::recursive_directory_iterator(src, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))

@@ -90,6 +90,7 @@ TEST_F(BundleBuilderTest, AnimationClipsAreCompiledAndLoad) {
 }
 
 TEST(BundleBuilderFailures, BadSourcesFailTheBuildWithTheCause) {
+    velto_test::RegisterTag();  // the good templates beside each bad file use it
     struct Case {
         const char* file;
         std::string bytes;
@@ -119,6 +120,11 @@ TEST(BundleBuilderFailures, BadSourcesFailTheBuildWithTheCause) {
          "Button.onClick[0] at \"Arm\": \"\" has no UILuaBridge"},
         {"Prefabs/a/Rig.prefab", R"({"name": "Rig", "components": [{"type": "X", "clip": {"asset": "Common/none.anim"}}]})",
          "asset \"Common/none.anim\" does not exist"},
+        // Unknown component types and fields: the file and the field.
+        {"Prefabs/a/Rig.prefab", R"({"name": "Rig", "children": [{"name": "Arm", "components": [{"type": "Sprocket"}]}]})",
+         "Rig.prefab: unknown component type \"Sprocket\" at \"Arm\""},
+        {"Prefabs/a/Rig.prefab", R"({"name": "Rig", "components": [{"type": "Image", "colour": [1, 1, 1]}]})",
+         "Rig.prefab: Image.colour at the root: no such field"},
     };
     for (auto& c : cases) {
         TempDir src, out;
@@ -134,8 +140,9 @@ TEST(BundleBuilderFailures, BadSourcesFailTheBuildWithTheCause) {
         TempDir src, out;
         TempDir::Write(src / "Common/Notes/Zoom.txt", "zoom");
         TempDir::Write(src / "Prefabs/a/Rig.prefab", R"({"name": "Rig", "children": [{"name": "Arm",
-            "components": [{"type": "Camera"}]}], "components": [{"type": "X", "arm": {"ref": "Arm"},
-            "cam": {"ref": "Arm", "component": "Camera"}, "clip": {"asset": "common/notes/zoom.txt"}}]})");
+            "components": [{"type": "Image"}]}], "components": [{"type": "Panel_BgEffect",
+            "rt_leftEffectBg": {"ref": "Arm"}, "img_bg0": {"ref": "Arm", "component": "Image"},
+            "pfb_effect": [{"asset": "common/notes/zoom.txt"}]}]})");
         std::string error;
         EXPECT_TRUE(velto::pack::BuildBundles(src.path(), out.path(), &error)) << error;
     }

@@ -1,0 +1,21 @@
+#include "host/core/ComponentTypes.h"
+
+#include "engine/animation/Animation.h"
+#include "engine/video/MediaPlayerType.h"
+#include "host/input/CameraControl.h"
+#include "host/resources/SceneComponentTypes.h"
+#include "host/resources/UiComponentTypes.h"
+#include "host/ui/UiControlTypes.h"
+
+void RegisterHostComponentTypes() {
+    static const bool once = [] {
+        RegisterUiComponentTypes();
+        RegisterUiControlTypes();
+        RegisterSceneComponentTypes();
+        engine::RegisterAnimationComponentType();
+        engine::video::RegisterMediaPlayerType();
+        RegisterCameraControlType();
+        return true;
+    }();
+    (void)once;
+}

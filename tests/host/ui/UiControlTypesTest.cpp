@@ -1,0 +1,106 @@
+#include "host/ui/UiControlTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/bundle/ComponentRegistry.h"
+#include "engine/bundle/ObjectTemplate.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/UiFixture.h"
+#include "host/ui/ProgressBar.h"
+#include "host/ui/Switch.h"
+#include "host/ui/Tab.h"
+
+namespace {
+
+// One object per control kind, with the fields panels set.
+const char* kPanel = R"({"name": "Panel", "transform": {"type": "RectTransform", "sizeDelta": [400, 300]},
+ "components": [{"type": "Canvas"}, {"type": "GraphicRaycaster"}, {"type": "CanvasGroup", "alpha": 0.5},
+                {"type": "UILuaBridge", "EnabledUpdate": true}, {"type": "TabGroup"}],
+ "children": [
+  {"name": "Tab", "components": [{"type": "Image"}, {"type": "Tab", "isOn": true, "group": {"ref": "", "component": "TabGroup"}}]},
+  {"name": "Button", "components": [{"type": "Image"}, {"type": "Button"}, {"type": "UIEventListener"}]},
+  {"name": "Rich", "components": [{"type": "SuperText", "text": "<a href=x color=red click_color=blue>go</a>", "alignment": "MiddleCenter"}]},
+  {"name": "Label", "components": [{"type": "Text", "text": "hi"}]},
+  {"name": "Input", "components": [{"type": "Image"}, {"type": "InputField", "characterLimit": 8, "text": "abc",
+      "textComponent": {"ref": "Label", "component": "Text"}}]},
+  {"name": "Toggle", "components": [{"type": "Image"}, {"type": "Toggle", "isOn": true}, {"type": "ToggleGroup"}]},
+  {"name": "Slider", "components": [{"type": "Slider", "value": 0.25}]},
+  {"name": "Choice", "components": [{"type": "Image"}, {"type": "Dropdown", "options": ["a", "b"], "value": 1}]},
+  {"name": "Raw", "components": [{"type": "RawImage"}]},
+  {"name": "Bar", "transform": {"type": "RectTransform", "sizeDelta": [200, 20]},
+   "components": [{"type": "ProgressBar", "aniTime": 0, "value": 0.5, "FrontImage": {"ref": "Bar/Fill", "component": "Image"}}],
+   "children": [{"name": "Fill", "transform": {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                 "pivot": [0, 0.5], "anchoredPosition": [10, 0], "sizeDelta": [-20, -4]}, "components": [{"type": "Image"}]}]},
+  {"name": "Switch", "components": [{"type": "Switch", "isOn": false, "aniTime": 0.2}]},
+  {"name": "List", "components": [{"type": "Image"}, {"type": "Mask", "showMaskGraphic": false},
+      {"type": "ScrollRect", "horizontal": false, "movementType": "Clamped", "content": {"ref": "List/Content"}}],
+   "children": [{"name": "Content", "components": [{"type": "VerticalLayoutGroup", "padding": [1, 2, 3, 4], "spacing": 5},
+      {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}]}]},
+  {"name": "Grid", "components": [{"type": "GridLayoutGroup", "cellSize": [50, 50], "constraint": "FixedColumnCount"},
+      {"type": "HorizontalLayoutGroup", "enabled": false}, {"type": "RectMask2D"}, {"type": "LayoutElement", "preferredHeight": 30}]},
+  {"name": "Scrollbar", "components": [{"type": "Scrollbar", "direction": "BottomToTop", "size": 0.3}]},
+  {"name": "Ring", "components": [{"type": "CircleImage", "fill": false, "segements": 12}, {"type": "BaseImage", "enabled": false}]},
+  {"name": "Frames", "components": [{"type": "UIEffect", "mFPS": 12, "mLoop": false, "sprites": []}]},
+  {"name": "Mask", "components": [{"type": "TextMask", "speed": 40}, {"type": "Mask"}],
+   "children": [{"name": "Words", "components": [{"type": "BoundText", "text": "x"}]}]},
+  {"name": "Bg", "components": [{"type": "Image"}, {"type": "Panel_Bg"}, {"type": "Panel_BgEffect", "effectType": -1},
+      {"type": "UIColor", "EffectType": 0}]}
+ ]})";
+
+struct UiControlTypesTest : ::testing::Test, velto_test::UiFixture {
+    UiControlTypesTest() { RegisterUiControlTypes(); }
+};
+
+TEST_F(UiControlTypesTest, ATemplateWithEveryControlKindBuildsAndInstantiates) {
+    std::string compiled, why;
+    ASSERT_TRUE(engine::CompileTemplate(kPanel, compiled, &why)) << why;
+    engine::TemplateNode root;
+    ASSERT_TRUE(engine::LoadCompiledTemplate(compiled, root, &why)) << why;
+    const auto problems = engine::CheckTemplateTypes(root);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    engine::GameObject* panel = engine::InstantiateTemplate(world, root);
+    ASSERT_NE(panel, nullptr);
+    Step(0.02);
+    for (const char* kind : {"Tab", "Button", "SuperText", "Text", "InputField", "Toggle", "Slider", "Dropdown",
+                             "RawImage", "ProgressBar", "Switch", "ScrollRect", "CircleImage", "UIEffect", "TextMask",
+                             "BoundText", "Panel_Bg", "Panel_BgEffect", "UIColor", "GridLayoutGroup", "Scrollbar"}) {
+        bool found = false;
+        std::vector<engine::Component*> all;
+        panel->GetComponentsInChildren(all, true);
+        for (auto* c : all)
+            if (engine::ComponentRegistry::Shared().FindFor(*c) &&
+                engine::ComponentRegistry::Shared().FindFor(*c)->name == kind)
+                found = true;
+        EXPECT_TRUE(found) << kind;
+    }
+    auto* tab = panel->Find("Tab")->GetComponent<Tab>();
+    EXPECT_TRUE(tab->isOn());
+    EXPECT_EQ(tab->group(), panel->GetComponent<TabGroup>());
+    EXPECT_EQ(panel->Find("Input")->GetComponent<engine::InputField>()->text(), "abc");
+    EXPECT_EQ(panel->Find("Choice")->GetComponent<engine::Dropdown>()->value(), 1);
+    auto* bar = panel->Find("Bar")->GetComponent<ProgressBar>();
+    EXPECT_EQ(bar->ProgressValue(), 500);
+    EXPECT_NEAR(bar->xPaddingPer, 0.05f, 1e-5f);
+    EXPECT_FALSE(panel->Find("Switch")->GetComponent<Switch>()->IsOn());
+    // A copy of the live panel keeps its wiring inside the copy.
+    engine::GameObject* copy = engine::Instantiate(*panel);
+    EXPECT_EQ(copy->Find("Tab")->GetComponent<Tab>()->group(), copy->GetComponent<TabGroup>());
+}
+
+TEST_F(UiControlTypesTest, UnknownTypesAndFieldsAreNamed) {
+    engine::TemplateNode root;
+    std::string why;
+    ASSERT_TRUE(engine::ParseTemplate(nlohmann::json::parse(R"({"name": "P", "children": [{"name": "A",
+        "components": [{"type": "Image", "colour": [1, 1, 1]}, {"type": "Sprocket"}]}],
+        "transform": {"type": "RectTransform", "size": [1, 1]}})"), root, &why)) << why;
+    const auto problems = engine::CheckTemplateTypes(root);
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_EQ(problems[0], "RectTransform.size at the root: no such field");
+    EXPECT_EQ(problems[1], "Image.colour at \"A\": no such field");
+    EXPECT_EQ(problems[2], "unknown component type \"Sprocket\" at \"A\"");
+}
+
+}  // namespace
