@@ -2,6 +2,7 @@
 // fails with a reason or gives a tree that compiles again to a tree of the
 // same shape, whose types and references can be checked without a crash.
 #include <string>
+#include <vector>
 
 #include "engine/bundle/ObjectTemplate.h"
 #include "engine/bundle/TemplateRef.h"
@@ -10,6 +11,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(velto_fuzz::Text(data, size));
     std::string compiled, why;
+    {
+        // The same bytes as a scene, and as the compiled forms a bundle holds.
+        std::string scene;
+        (void)engine::CompileScene(text, scene);
+        engine::TemplateNode node;
+        (void)engine::LoadCompiledTemplate(text, node);
+        std::vector<engine::TemplateNode> roots;
+        (void)engine::LoadCompiledScene(text, roots);
+    }
     if (!engine::CompileTemplate(text, compiled, &why)) {
         FUZZ_CHECK(!why.empty());
         return 0;

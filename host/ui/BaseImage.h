@@ -31,5 +31,5 @@ public:
     float minHeight() const override { return 0; }
     float preferredHeight() const override;
     float flexibleHeight() const override { return -1; }
-    int layoutPriority() const { return 0; }
+    int layoutPriority() const override { return 0; }
 };
