@@ -5,6 +5,7 @@
 
 #include <glm/gtc/epsilon.hpp>
 
+#include "engine/bundle/ObjectTemplate.h"
 #include "engine/files/SafePath.h"
 #include "host/base/DebugInfo.h"
 
@@ -53,4 +54,49 @@ void HelperTool::DestroyChildren(engine::GameObject* parent) {
     if (!parent || parent->IsDestroyed()) return;
     auto children = parent->children();  // a copy: destruction may edit the list
     for (auto* child : children) parent->world()->Destroy(child);
+}
+
+namespace {
+
+engine::GameObject* Placed(engine::GameObject* made, const std::string& name) {
+    if (!made) return nullptr;
+    if (!name.empty()) made->SetName(name);
+    made->SetActive(true);
+    return made;
+}
+
+}  // namespace
+
+engine::GameObject* HelperTool::AddChildFromPrefab(engine::GameObject* parent, const engine::GameObject* prefab,
+                                                   const std::string& name) {
+    if (!prefab || prefab->IsDestroyed()) {
+        DebugInfo::Log("HelperTool.AddChildFromPrefab: no template", LogLevel::Error);
+        return nullptr;
+    }
+    if (parent && (parent->IsDestroyed() || parent->world() != prefab->world())) {
+        DebugInfo::Log("HelperTool.AddChildFromPrefab: the parent of \"" + prefab->name() +
+                           "\" is gone or in another world",
+                       LogLevel::Error);
+        return nullptr;
+    }
+    // The copy takes the template's local placement under its new parent.
+    return Placed(engine::Instantiate(*prefab, parent), name);
+}
+
+engine::GameObject* HelperTool::AddChildFromPrefab(engine::GameObject* parent, const engine::GameObjectTemplate* prefab,
+                                                   const std::string& name) {
+    if (!prefab || prefab->IsDestroyed()) {
+        DebugInfo::Log("HelperTool.AddChildFromPrefab: no template", LogLevel::Error);
+        return nullptr;
+    }
+    if (parent && parent->IsDestroyed()) {
+        DebugInfo::Log("HelperTool.AddChildFromPrefab: the parent of \"" + prefab->name() + "\" is gone", LogLevel::Error);
+        return nullptr;
+    }
+    engine::World* world = parent ? parent->world() : (engine::Engine::HasCurrent() ? &engine::CurrentWorld() : nullptr);
+    if (!world) {
+        DebugInfo::Log("HelperTool.AddChildFromPrefab: no world to make \"" + prefab->name() + "\" in", LogLevel::Error);
+        return nullptr;
+    }
+    return Placed(prefab->Instantiate(*world, parent), name);
 }

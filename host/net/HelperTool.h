@@ -13,6 +13,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 
+namespace engine {
+class GameObjectTemplate;
+}
+
 class HelperTool {
 public:
     // Creates every folder of `destFilePath` (relative, "/"-separated, the
@@ -31,6 +35,19 @@ public:
     // Does nothing when either is none.
     static void ChangeParentAtOrigin(engine::GameObject* obj, engine::GameObject* parent, const glm::vec3& position,
                                      const glm::quat& rotation);
+
+    // An instance of `prefab` (a scene object kept as a template, with its
+    // children and registered components) under `parent`, a root when
+    // parent is none, with the template's local position, rotation and
+    // scale; active; named `name` when that is not empty (else
+    // "<template>(Clone)"). None, with an error logged, when the template
+    // is none or lives in another world than `parent`.
+    static engine::GameObject* AddChildFromPrefab(engine::GameObject* parent, const engine::GameObject* prefab,
+                                                  const std::string& name = std::string());
+    // The same from a template asset, made in parent's world (the current
+    // one when parent is none); none once the asset is released.
+    static engine::GameObject* AddChildFromPrefab(engine::GameObject* parent, const engine::GameObjectTemplate* prefab,
+                                                  const std::string& name = std::string());
 
     // Destroys every child of `parent` (at the end of the frame).
     static void DestroyChildren(engine::GameObject* parent);

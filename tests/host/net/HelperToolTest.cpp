@@ -3,11 +3,30 @@
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
+#include "engine/bundle/ComponentRegistry.h"
+#include "engine/bundle/ObjectTemplate.h"
 #include "engine/core/EngineFixture.h"
 #include "engine/core/Log.h"
 
 namespace {
 struct Marker : engine::Component {};
+
+// A registered component (only those are copied), awake only once active.
+struct CellLabel : engine::Component {
+    int id = 0;
+    bool woke = false;
+    void Awake() override { woke = true; }
+};
+
+void RegisterCellLabel() {
+    engine::ComponentRegistry::Shared().Register<CellLabel>("HelperToolCellLabel").Field(
+        "id", [](const CellLabel& c) { return nlohmann::json(c.id); },
+        [](CellLabel& c, const nlohmann::json& j) {
+            if (!j.is_number_integer()) return false;
+            c.id = j.get<int>();
+            return true;
+        });
+}
 }  // namespace
 
 TEST(HelperToolTest, CreateFolderMakesEveryFolderOfThePath) {
@@ -85,4 +104,87 @@ TEST(HelperToolTest, CreateFindAndDestroyChildren) {
     f.Step(0.02);
     EXPECT_TRUE(root->children().empty());
     EXPECT_FALSE(root->IsDestroyed());
+}
+
+// A grid's cell template kept hidden in the panel: each cell is a copy under
+// the content, placed as the template is locally, active, named as asked.
+TEST(HelperToolTest, AddChildFromPrefabMakesAnActiveCopyUnderTheParent) {
+    velto_test::EngineFixture f;
+    RegisterCellLabel();
+    auto* panel = f.world.CreateObject("panel");
+    panel->transform()->localPosition = {100.0f, 0.0f, 0.0f};
+    auto* tpl = f.world.CreateObject("Cell", panel);
+    tpl->SetActive(false);
+    tpl->transform()->localPosition = {1.0f, 2.0f, 0.0f};
+    tpl->transform()->localScale = {2.0f, 2.0f, 1.0f};
+    auto* label = f.world.CreateObject("Label", tpl);
+    label->AddComponent<CellLabel>()->id = 7;
+    auto* content = f.world.CreateObject("content", panel);
+    content->transform()->localPosition = {0.0f, 50.0f, 0.0f};
+
+    engine::GameObject* cell = HelperTool::AddChildFromPrefab(content, tpl, "3");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_NE(cell, tpl);
+    EXPECT_EQ(cell->name(), "3");
+    EXPECT_EQ(cell->parent(), content);
+    EXPECT_TRUE(cell->activeInHierarchy());
+    EXPECT_EQ(cell->transform()->localPosition, glm::vec3(1.0f, 2.0f, 0.0f));
+    EXPECT_EQ(cell->transform()->localScale, glm::vec3(2.0f, 2.0f, 1.0f));
+    auto* copied = cell->Find("Label") ? cell->Find("Label")->GetComponent<CellLabel>() : nullptr;
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->id, 7);
+    EXPECT_TRUE(copied->woke);
+    // The template stays as it was.
+    EXPECT_FALSE(tpl->activeSelf());
+    EXPECT_EQ(tpl->parent(), panel);
+    EXPECT_FALSE(label->GetComponent<CellLabel>()->woke);
+
+    EXPECT_EQ(HelperTool::AddChildFromPrefab(content, tpl)->name(), "Cell(Clone)");
+    EXPECT_EQ(HelperTool::AddChildFromPrefab(nullptr, tpl, "root")->parent(), nullptr);
+    EXPECT_EQ(content->children().size(), 2u);
+}
+
+TEST(HelperToolTest, AddChildFromPrefabFromATemplateAsset) {
+    velto_test::EngineFixture f;
+    RegisterCellLabel();
+    engine::TemplateNode node;
+    node.name = "Cell";
+    node.active = false;
+    node.position = {4.0f, 5.0f, 0.0f};
+    node.components.push_back({"HelperToolCellLabel", true, {{"id", 9}}});
+    const engine::GameObjectTemplate asset("cell", node);
+    auto* content = f.world.CreateObject("content");
+    engine::GameObject* cell = HelperTool::AddChildFromPrefab(content, &asset, "0");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->name(), "0");
+    EXPECT_EQ(cell->parent(), content);
+    EXPECT_TRUE(cell->activeSelf());
+    EXPECT_EQ(cell->transform()->localPosition, glm::vec3(4.0f, 5.0f, 0.0f));
+    ASSERT_NE(cell->GetComponent<CellLabel>(), nullptr);
+    EXPECT_EQ(cell->GetComponent<CellLabel>()->id, 9);
+}
+
+// No template, or a parent in another world: none, said in the log.
+TEST(HelperToolTest, AddChildFromPrefabRefusesWhatItCannotPlace) {
+    velto_test::EngineFixture f;
+    auto* tpl = f.world.CreateObject("Cell");
+    engine::World other;
+    auto* elsewhere = other.CreateObject("elsewhere");
+    struct Case {
+        const char* what;
+        engine::GameObject* parent;
+        const engine::GameObject* prefab;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no template", f.world.CreateObject("p"), nullptr, "no template"},
+        {"another world", elsewhere, tpl, "another world"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::ScopedLogCapture log;
+        EXPECT_EQ(HelperTool::AddChildFromPrefab(c.parent, c.prefab, "x"), nullptr);
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Error, c.logged));
+    }
+    EXPECT_EQ(HelperTool::AddChildFromPrefab(nullptr, static_cast<const engine::GameObjectTemplate*>(nullptr)), nullptr);
 }
