@@ -4,8 +4,10 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "TempDir.h"
 #include "engine/audio/AudioSystem.h"
@@ -22,6 +24,7 @@
 #include "engine/video/FakeVideoSource.h"
 #include "engine/video/IndexedVideo.h"
 #include "engine/video/MediaPlayer.h"
+#include "support/TestHttpServer.h"
 
 using namespace engine;
 using namespace engine::video;
@@ -81,6 +84,18 @@ protected:
             Step(1.0 / 60);
             if (each) each();
         }
+    }
+
+    // Steps frames until `done` holds or `seconds` of real time passed (for
+    // work on a real server).
+    bool StepUntil(const std::function<bool()>& done, double seconds = 10.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Step(1.0 / 60);
+        }
+        return true;
     }
 
     RawImage* raw = nullptr;
@@ -240,6 +255,34 @@ TEST_F(MediaPlayerTest, PackageEntriesPlayAndSeek) {
     p->Play();
     Step(1.0 / 60);
     EXPECT_EQ(p->currentFrame().index, 0);
+}
+
+// An http URL goes to libavformat's own reader, which seeks with Range
+// requests; a missing one gives the load error.
+TEST_F(MediaPlayerTest, HttpLocationsPlaySeekAndFail) {
+    velto_test::TestHttpServer server;  // first: it outlives the player's connection
+    const std::string bytes = velto_test::TempDir::Read(Clip());
+    server.Get("/v/clip.mp4", [&](const httplib::Request&, httplib::Response& r) { r.set_content(bytes, "video/mp4"); });
+    auto* p = Player();
+    ASSERT_TRUE(p->OpenVideoFromFile(server.Url("/v/clip.mp4"), false));
+    ASSERT_TRUE(StepUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events, (std::vector<Ev>{Ev::ReadyToPlay}));
+    EXPECT_NEAR(p->GetDurationMs(), 3000, 1);
+    p->Seek(2000);
+    p->Play();
+    Step(1.0 / 60);
+    EXPECT_EQ(p->currentFrame().index, 20);
+    PlayThrough(p, 2);
+    EXPECT_EQ(events.back(), Ev::FinishedPlaying);
+    const auto requests = server.Requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const auto& r) { return !r.Header("Range").empty(); }));
+
+    events.clear();
+    p->OpenVideoFromFile(server.Url("/v/none.mp4"), true);
+    ASSERT_TRUE(StepUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events, (std::vector<Ev>{Ev::Error}));
+    EXPECT_EQ(codes.back(), MediaPlayer::ErrorCode::LoadFailed);
+    p->CloseVideo();
 }
 
 TEST_F(MediaPlayerTest, BadMediaGiveTheErrorEventAndNoCrash) {

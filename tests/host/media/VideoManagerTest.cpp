@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 
+#include "engine/bundle/ObjectTemplate.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/Texture.h"
@@ -17,11 +18,13 @@
 #include "engine/ui/UIRenderer.h"
 #include "engine/video/FakeVideoSource.h"
 #include "engine/video/IndexedVideo.h"
+#include "engine/video/MediaPlayerType.h"
 #include "host/core/ConstTable.h"
 #include "host/media/MediaPaths.h"
 #include "host/media/VideoManager.h"
 #include "host/net/BinaryStream.h"
 #include "host/platform/SystemSettings.h"
+#include "host/resources/UiComponentTypes.h"
 #include "host/script/LuaHostFixture.h"
 #include "host/ui/UILuaBridge.h"
 
@@ -299,6 +302,95 @@ TEST_F(VideoManagerTest, ARealVideoPlaysThroughToFinishedWithAFrameInASnapshot) 
     Frames(60);
     EXPECT_EQ(Heard(), "OnVideoEnd");  // at 2 s, before that second's call
     EXPECT_TRUE(player->IsFinished());
+}
+
+// The panel as the demo makes it: a template whose MediaPlayer names its
+// RawImage by path; Lua holds the player and hands it to the manager.
+TEST_F(VideoManagerTest, ThePlayerIsATemplateComponentThatLuaHolds) {
+    RegisterUiComponentTypes();
+    engine::video::RegisterMediaPlayerType();
+    const auto json = nlohmann::json::parse(R"({
+      "name": "IntroPanel", "transform": {"type": "RectTransform"},
+      "components": [{"type": "Canvas"}, {"type": "MediaPlayer", "targetPath": "Screen"}],
+      "children": [{"name": "Screen",
+                    "transform": {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                    "components": [{"type": "RawImage"}]}]
+    })");
+    engine::TemplateNode node;
+    std::string why;
+    ASSERT_TRUE(engine::ParseTemplate(json, node, &why)) << why;
+    ASSERT_TRUE(engine::InstantiateTemplate(world, node));
+    Lua(R"(
+      local panel = GameObject.Find("IntroPanel")
+      local player = panel:GetComponent("MediaPlayer")
+      target = player.targetPath
+      VideoManager.Instance.avMediaPlayer = player
+      VideoManager.Instance:initEvent("videos/intro.mp4")
+    )");
+    EXPECT_EQ(Eval<std::string>("target"), "Screen");
+    Frames(2);
+    EXPECT_EQ(Heard(), "OnVideoReady OnVideoSecondPlay OnVideoFirstFrameReady OnVideoSecondPlay");
+    const double start = engine.time().unscaledTime - 1.0 / 60;
+    Frames(45);
+    auto* raw = world.Find("IntroPanel/Screen")->GetComponent<engine::RawImage>();
+    ASSERT_TRUE(raw->texture());
+    SDL_Surface* s = raw->texture()->surface();
+    EXPECT_EQ(engine::video::ReadFrameIndex(static_cast<uint8_t*>(s->pixels), s->w, s->h, s->pitch),
+              int64_t((engine.time().unscaledTime - start) * 10 + 1e-9));
+}
+
+// A second ready event (the player reopened, or a script calling the
+// listener) restarts the per-second call instead of adding another.
+TEST_F(VideoManagerTest, AReadyEventRestartsThePerSecondCall) {
+    UseFake({.duration = 10});
+    vm->initEvent("videos/intro.mp4");
+    Frames(2);
+    Heard();
+    Frames(30);  // half a second into the first repeat
+    vm->OnMediaPlayerEvent(vm->avMediaPlayer.get(), MediaPlayer::EventType::ReadyToPlay, MediaPlayer::ErrorCode::None);
+    Frames(1);
+    EXPECT_EQ(Heard(), "OnVideoReady OnVideoSecondPlay");
+    Frames(120);  // two seconds: one call a second, on the new beat
+    EXPECT_EQ(Heard(), "OnVideoSecondPlay OnVideoSecondPlay");
+}
+
+// A new initEvent stops what the last one started: its playback task
+// (nothing deciphered, nothing opened) and its per-second call.
+TEST_F(VideoManagerTest, ANewInitEventCancelsTheLastTaskAndRepeat) {
+    auto* fake = UseFake({.duration = 10});
+    Data("videos/800101/800101.bytes", Enciphered(ClipBytes()));
+    vm->initEvent("videos/800101/800101.bytes");
+    vm->initEvent("videos/intro.mp4");  // before the first task's frame came
+    Frames(2);
+    EXPECT_FALSE(fs::exists(storage.DataFile("videos/800101/800101.mp4")));
+    EXPECT_EQ(fake->opens, 1);
+    EXPECT_EQ(fake->location(), engine::Storage::PackageAssetsPath() + "videos/intro.mp4");
+    Heard();
+    // The next video takes a second and a half to open: the last one's
+    // per-second call is gone meanwhile.
+    fake->script_.pollsToOpen = 90;
+    vm->initEvent("videos/100101/100101.bytes");
+    Frames(85);
+    EXPECT_EQ(Heard(), "");
+    Frames(10);
+    EXPECT_EQ(Heard(), "OnVideoReady OnVideoSecondPlay OnVideoFirstFrameReady OnVideoSecondPlay");
+}
+
+// Deciphering that fails inside the manager (here the copy's name is taken
+// by a folder) ends the video with "OnVideoEnd" and leaves no partial file.
+TEST_F(VideoManagerTest, AFailedDecipherSendsOnVideoEnd) {
+    auto* fake = UseFake();
+    Data("videos/900101/900101.bytes", Enciphered(ClipBytes()));
+    Data("videos/900101/900101.mp4/keep.txt", "a folder where the copy would go");
+    Heard();
+    vm->initEvent("videos/900101/900101.bytes");
+    Frames(3);
+    EXPECT_EQ(Heard(), "OnVideoEnd");
+    EXPECT_EQ(vm->GetCurrentState(), VideoManager::Ended);
+    EXPECT_EQ(fake->opens, 0);
+    EXPECT_FALSE(fs::exists(storage.DataFile("videos/900101/900101.mp4.part")));
+    EXPECT_TRUE(fs::exists(storage.DataFile("videos/900101/900101.mp4/keep.txt")));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "cannot decipher"));
 }
 
 }  // namespace
