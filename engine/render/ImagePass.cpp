@@ -288,11 +288,8 @@ void Composite(const PassInput& in) {
     for (int y = 0; y < d.height; ++y) {
         const uint8_t* sp = s.Row(y);
         uint8_t* dp = d.Row(y);
-        for (int x = 0; x < d.width; ++x, sp += 4, dp += 4) {
-            const unsigned a = sp[3] * scale;  // alpha x intensity, 8.8 over 255
-            for (int c = 0; c < 3; ++c)
-                dp[c] = static_cast<uint8_t>(std::min(255u, dp[c] + (sp[c] * a + 255u * 128u) / (255u * 256u)));
-        }
+        for (int x = 0; x < d.width; ++x, sp += 4, dp += 4)
+            for (int c = 0; c < 3; ++c) dp[c] = static_cast<uint8_t>(std::min(255u, dp[c] + (sp[c] * scale + 128u) / 256u));
     }
     in.destination.MarkModified();
 }

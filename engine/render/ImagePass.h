@@ -77,7 +77,8 @@ void FourTap(const PassInput& in);
 void FlatColor(const PassInput& in);
 // Cuts the source's silhouette out of the destination: dest *= 1 - src.a.
 void Cutoff(const PassInput& in);
-// Adds the source over the destination: dest.rgb += src.rgb * src.a * "_Intensity".
+// Adds the source to the destination: dest.rgb += src.rgb * "_Intensity"
+// (the blurred ring's colour already fades with its coverage).
 void Composite(const PassInput& in);
 }  // namespace passes
 

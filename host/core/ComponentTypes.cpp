@@ -2,7 +2,9 @@
 
 #include "engine/animation/Animation.h"
 #include "engine/video/MediaPlayerType.h"
+#include "host/effects/SceneBlur.h"
 #include "host/input/CameraControl.h"
+#include "host/input/SelectObject.h"
 #include "host/resources/SceneComponentTypes.h"
 #include "host/resources/UiComponentTypes.h"
 #include "host/ui/UiControlTypes.h"
@@ -15,6 +17,8 @@ void RegisterHostComponentTypes() {
         engine::RegisterAnimationComponentType();
         engine::video::RegisterMediaPlayerType();
         RegisterCameraControlType();
+        RegisterSelectObjectType();
+        RegisterSceneBlurType();
         return true;
     }();
     (void)once;

@@ -11,8 +11,9 @@
 #include "engine/render/Camera.h"
 #include "engine/tween/TweenRunner.h"
 #include "host/base/DebugInfo.h"
+#include "host/effects/SceneBlur.h"
+#include "host/input/SelectObject.h"
 #include "host/resources/ResourceManager.h"
-#include "host/base/NotAvailable.h"
 
 namespace VeltoEngine {
 namespace {
@@ -60,9 +61,10 @@ void CameraControl::Setup(bool last) {
     _LastRotateStopTime = PhysicsTime();
     engine::Transform* arm = Arm();
     if (!arm && !last) return;
-    // The arm's length (its direction stays); the outline component joins
-    // with the effects, so there is none to take yet.
+    // The arm's length (its direction stays), and the camera's outline component.
     if (arm) SetDistance(glm::length(arm->localPosition));
+    if (engine::GameObject* cam = CameraObject())
+        if (auto* s = cam->GetComponent<SelectObject>()) _SelectObject = s->RefAs<SelectObject>();
     setUp_ = true;
 }
 
@@ -80,13 +82,28 @@ void CameraControl::SetDistance(float value) {
     if (len > kTiny && std::isfinite(len)) arm->localPosition = arm->localPosition / len * _distance;
 }
 
-void CameraControl::SetOutLineShader(int) {
-    Missing("CameraControl.SetOutLineShader: no outline component on this camera");
+void CameraControl::SetOutLineShader(int idx) {
+    if (SelectObject* s = _SelectObject.get()) s->SetOutLineShader(idx);
+    else Missing("CameraControl.SetOutLineShader: no outline component on this camera");
 }
 
-// The screen blur the camera would run is not in this build: a script that
-// asks for it hears so instead of a silent success.
-void CameraControl::SetBlur(bool) { throw NotAvailable("the screen blur"); }
+engine::GameObject* CameraControl::CameraObject() {
+    engine::Transform* arm = Arm();
+    if (!arm || arm->childCount() == 0) return nullptr;
+    return arm->GetChild(0)->gameObject();
+}
+
+void CameraControl::SetBlur(bool blur) {
+    engine::GameObject* cam = CameraObject();
+    if (!cam) {
+        Missing("CameraControl.SetBlur: the arm has no camera");
+        return;
+    }
+    SceneBlur* b = cam->GetComponent<SceneBlur>();
+    if (!b) b = cam->AddComponent<SceneBlur>();
+    if (blur) b->StartBlurIn();
+    else b->StartBlurOut();
+}
 
 void CameraControl::ResetRotate() { _LastRotateStopTime = PhysicsTime(); }
 

@@ -28,6 +28,7 @@
 namespace engine {
 class Animation;
 }
+class SelectObject;
 
 namespace VeltoEngine {
 
@@ -81,7 +82,9 @@ public:
     bool IsTwist() const { return isTwist; }
     void SetIsTwist(bool v) { isTwist = v; }
 
+    // Forwards to the camera's outline component, when it has one.
     void SetOutLineShader(int idx);
+    // The camera's SceneBlur (added when missing): true blurs in, false out.
     void SetBlur(bool blur);
     void ResetRotate();
     void normalized();
@@ -120,8 +123,11 @@ private:
     // Logs the message once for this component; answers false.
     bool Missing(const std::string& what);
     engine::Transform* Arm();
+    // The camera: the arm's first child.
+    engine::GameObject* CameraObject();
 
     engine::Ref<engine::Transform> thisT_;
+    engine::Ref<SelectObject> _SelectObject;
     float _distance = 70.0f;
     bool isTwist = false;
     bool setUp_ = false;

@@ -13,7 +13,8 @@
 #include "engine/render/Camera.h"
 #include "engine/tween/TweenRunner.h"
 #include "host/base/DebugInfo.h"
-#include "host/base/NotAvailable.h"
+#include "host/effects/SceneBlur.h"
+#include "host/input/SelectObject.h"
 
 using VeltoEngine::CameraControl;
 
@@ -258,6 +259,42 @@ TEST_F(CameraControlTest, AnimationsGoOnTheCarrier) {
     EXPECT_TRUE(anim->IsPlaying("in"));
 }
 
+// The camera's blur is added on first use and switched in and out; the
+// outline choice reaches the camera's outline component.
+TEST_F(CameraControlTest, BlurAndOutlineSwitchesDriveTheCamerasEffects) {
+    EXPECT_EQ(cam->gameObject()->GetComponent<SceneBlur>(), nullptr);
+    cc->SetBlur(true);
+    auto* blur = cam->gameObject()->GetComponent<SceneBlur>();
+    ASSERT_NE(blur, nullptr);
+    EXPECT_TRUE(blur->enabled());
+    Run(0.26);
+    EXPECT_GT(blur->BlurSize, 0.2f);
+    EXPECT_LT(blur->BlurSize, 0.8f);
+    Run(0.3);
+    EXPECT_FLOAT_EQ(blur->BlurSize, 1.0f);
+    cc->SetBlur(false);
+    EXPECT_FALSE(blur->enabled());
+    EXPECT_FLOAT_EQ(blur->BlurSize, 0.0f);
+    cc->SetBlur(true);
+    EXPECT_EQ(cam->gameObject()->GetComponents<SceneBlur>().size(), 1u);
+
+    // The outline component is taken when the rig is set up.
+    auto* rig2 = world.CreateObject("Rig2");
+    auto* arm2 = world.CreateObject("Arm2", rig2);
+    auto* cam2 = world.CreateObject("Camera2", arm2);
+    cam2->AddComponent<engine::Camera>();
+    auto* outline = cam2->AddComponent<SelectObject>();
+    auto* cc2 = rig2->AddComponent<CameraControl>();
+    cc2->cameraAxisT = arm2->transform()->RefAs<engine::Transform>();
+    Step(0.02);
+    engine::Material* normal = outline->OutLineMat();
+    cc2->SetOutLineShader(1);
+    EXPECT_NE(outline->OutLineMat(), normal);
+    EXPECT_EQ(outline->OutLineMat(), outline->outterLineMatRed());
+    cc2->SetOutLineShader(0);
+    EXPECT_EQ(outline->OutLineMat(), outline->outterLineMat());
+}
+
 TEST_F(CameraControlTest, WithoutTheArmOperationsLogOnceAndDoNothing) {
     auto* bare = world.CreateObject("Bare")->AddComponent<CameraControl>();
     Step(0.02);
@@ -266,8 +303,7 @@ TEST_F(CameraControlTest, WithoutTheArmOperationsLogOnceAndDoNothing) {
     bare->RotateAround(30);
     EXPECT_EQ(bare->AddAnimation("CameraIn", "in"), nullptr);
     bare->PlayAnimation("in");
-    // The blur is not in this build: never a silent success.
-    EXPECT_THROW(bare->SetBlur(true), VeltoEngine::NotAvailable);
+    bare->SetBlur(true);
     bare->SetOutLineShader(1);
     bare->normalized();
     bare->On_PinchEnd(G(2));

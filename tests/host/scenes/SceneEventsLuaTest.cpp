@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "host/input/CameraControl.h"
+#include "host/effects/SceneBlur.h"
+#include "engine/render/Camera.h"
 #include "host/resources/ResourcesFixture.h"
 #include "host/scenes/MainScene.h"
 #include "host/scenes/SceneLuaBridge.h"
@@ -126,18 +128,25 @@ TEST_F(SceneEventsLuaTest, LuaReadsTheSceneRowsAndTheLoadInProgress) {
     EXPECT_TRUE(Eval<bool>("g_SceneManager:GetLoadingProgress() == nil and op.isDone"));
 }
 
-// SetBlur: without a camera control nothing happens; with one, the blur is
-// not in this build and the script hears so.
-TEST_F(SceneEventsLuaTest, SetBlurFailsLoudlyOnlyWhereThereIsACameraControl) {
+// SetBlur: without a camera control nothing happens; with one, its camera
+// (the arm's first child) gets the blur, switched in and out.
+TEST_F(SceneEventsLuaTest, SetBlurReachesTheCameraControlsCamera) {
     world.LoadScene("Initialize");
     Step(0.02);
     Lua("g_SceneManager:SetBlur(true)");
     SceneBase* scene = manager->CurrentScene();
     ASSERT_NE(scene, nullptr);
-    scene->SceneCameraControl =
-        scene->gameObject()->AddComponent<VeltoEngine::CameraControl>()->RefAs<engine::Component>();
-    EXPECT_THAT(RunError("g_SceneManager:SetBlur(true)"),
-                ::testing::HasSubstr("ScenesManager.SetBlur: the screen blur is not available in this build"));
+    auto* arm = world.CreateObject("Arm", scene->gameObject());
+    auto* cam = world.CreateObject("Camera", arm);
+    cam->AddComponent<engine::Camera>();
+    auto* control = scene->gameObject()->AddComponent<VeltoEngine::CameraControl>();
+    control->cameraAxisT = arm->transform()->RefAs<engine::Transform>();
+    scene->SceneCameraControl = control->RefAs<engine::Component>();
+    Lua("g_SceneManager:SetBlur(true)");
+    ASSERT_NE(cam->GetComponent<SceneBlur>(), nullptr);
+    EXPECT_TRUE(cam->GetComponent<SceneBlur>()->enabled());
+    Lua("g_SceneManager:SetBlur(false)");
+    EXPECT_FALSE(cam->GetComponent<SceneBlur>()->enabled());
 }
 
 // Once the main scene has loaded, the bundle whose objects went with the

@@ -1,0 +1,22 @@
+#include "engine/bundle/ShaderAssets.h"
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+std::shared_ptr<Shader> ShaderOf(const std::shared_ptr<ShaderAsset>& asset) {
+    if (!asset) return nullptr;
+    // Registered by path the first time, so Find answers without a loader.
+    const std::shared_ptr<Shader> known = Shader::Find(asset->name());
+    if (known && known->path == asset->name()) return known;
+    std::string why;
+    auto shader = Shader::Parse(asset->source(), asset->name(), &why);
+    if (!shader) {
+        LogError("shader " + why);
+        return nullptr;
+    }
+    Shader::Register(shader);
+    return shader;
+}
+
+}  // namespace engine
