@@ -1,30 +1,15 @@
 #include "engine/http/HttpClient.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <mutex>
 #include <utility>
 
 #include "engine/core/Engine.h"
-#include "engine/http/HttpSettings.h"
-#include "engine/http/HttpTransfer.h"
+#include "engine/http/CurlHttpTransport.h"
 
 namespace engine {
 
-namespace detail {
-struct HttpCallState {
-    explicit HttpCallState(HttpRequest r) : transfer(std::move(r)) {}
-    HttpTransfer transfer;
-    std::function<void(HttpResponse&)> onDone;
-    HttpClient* client = nullptr;  // while in flight
-    bool finished = false;
-};
-}  // namespace detail
-
 namespace {
-constexpr long kMaxHostConnections = 8;
-CURLM* Multi(void* m) { return static_cast<CURLM*>(m); }
 const HttpResponse& EmptyResponse() {
     static const HttpResponse r;
     return r;
@@ -45,21 +30,19 @@ HttpCall& HttpCall::operator=(HttpCall&& o) noexcept {
 HttpCall::~HttpCall() { Cancel(); }
 
 bool HttpCall::Done() const { return !s_ || s_->finished; }
-uint64_t HttpCall::Received() const { return s_ ? s_->transfer.received() : 0; }
-int64_t HttpCall::Total() const { return s_ ? s_->transfer.total() : -1; }
+uint64_t HttpCall::Received() const { return s_ ? s_->Received() : 0; }
+int64_t HttpCall::Total() const { return s_ ? s_->Total() : -1; }
 
 void HttpCall::Cancel() {
-    if (s_ && !s_->finished && s_->client) s_->client->Cancel(*s_);
+    if (s_ && !s_->finished && s_->transport) s_->transport->Cancel(*s_);
 }
 
-const HttpResponse& HttpCall::Response() const {
-    return s_ && s_->finished ? s_->transfer.response() : EmptyResponse();
-}
+const HttpResponse& HttpCall::Response() const { return s_ && s_->finished ? s_->Response() : EmptyResponse(); }
 
 HttpResponse HttpCall::Take() {
     if (!s_) return {};
     if (!s_->finished) Cancel();
-    return std::move(s_->transfer.response());
+    return std::move(s_->Response());
 }
 
 void HttpCall::await_suspend(std::coroutine_handle<TaskPromise> h) {
@@ -74,43 +57,27 @@ bool HttpHandle::Done() const {
 }
 uint64_t HttpHandle::Received() const {
     auto s = s_.lock();
-    return s ? s->transfer.received() : 0;
+    return s ? s->Received() : 0;
 }
 int64_t HttpHandle::Total() const {
     auto s = s_.lock();
-    return s ? s->transfer.total() : -1;
+    return s ? s->Total() : -1;
 }
 void HttpHandle::Cancel() {
     auto s = s_.lock();
-    if (s && !s->finished && s->client) s->client->Cancel(*s);
+    if (s && !s->finished && s->transport) s->transport->Cancel(*s);
 }
 
 // ---- HttpClient ----
 
-HttpClient::HttpClient() {
-    EnsureCurlInitialised();
-    multi_ = curl_multi_init();
-    // As browsers do: a few connections per host, further requests queue
-    // for a free one instead of flooding the server.
-    if (multi_) curl_multi_setopt(Multi(multi_), CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
-}
+HttpClient::HttpClient() : HttpClient(std::make_unique<CurlHttpTransport>()) {}
 
-HttpClient::~HttpClient() {
-    for (auto& [easy, s] : active_) {
-        curl_multi_remove_handle(Multi(multi_), easy);
-        s->transfer.FinishCancelled();
-        s->finished = true;
-        s->client = nullptr;
-    }
-    for (auto& s : pendingAdd_) {
-        s->transfer.FinishCancelled();
-        s->finished = true;
-        s->client = nullptr;
-    }
-    active_.clear();
-    pendingAdd_.clear();
-    refused_.clear();
-    if (multi_) curl_multi_cleanup(Multi(multi_));
+HttpClient::HttpClient(std::unique_ptr<HttpTransport> transport) : transport_(std::move(transport)) {}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::SetTransport(std::unique_ptr<HttpTransport> transport) {
+    transport_ = std::move(transport);  // the old one cancels what it had
 }
 
 HttpClient& HttpClient::ForEngine(Engine& engine) {
@@ -132,36 +99,7 @@ HttpClient& HttpClient::ForEngine(Engine& engine) {
 
 HttpClient& Http() { return HttpClient::ForEngine(Engine::Current()); }
 
-std::shared_ptr<detail::HttpCallState> HttpClient::Launch(HttpRequest request) {
-    auto s = std::make_shared<detail::HttpCallState>(std::move(request));
-    if (!multi_) {
-        s->transfer.response().error = "no libcurl multi handle";
-        s->finished = true;
-    } else if (!s->transfer.Prepare()) {
-        s->finished = true;
-    } else {
-        s->client = this;
-        if (inPerform_)
-            pendingAdd_.push_back(s);  // libcurl is inside a callback; add after it
-        else
-            Add(s);
-    }
-    return s;
-}
-
-void HttpClient::Add(const std::shared_ptr<detail::HttpCallState>& s) {
-    CURL* easy = s->transfer.easy();
-    CURLMcode rc = curl_multi_add_handle(Multi(multi_), easy);
-    if (rc != CURLM_OK) {
-        s->transfer.response().error = curl_multi_strerror(rc);
-        s->finished = true;
-        s->client = nullptr;
-        return;
-    }
-    active_[easy] = s;
-}
-
-HttpCall HttpClient::Start(HttpRequest request) { return HttpCall(Launch(std::move(request))); }
+HttpCall HttpClient::Start(HttpRequest request) { return HttpCall(transport_->Launch(std::move(request))); }
 
 HttpCall HttpClient::Get(std::string url, HttpLimits limits) {
     auto r = HttpRequest::Get(std::move(url));
@@ -190,59 +128,15 @@ HttpCall HttpClient::Download(std::string url, HttpSink sink, std::optional<uint
 }
 
 HttpHandle HttpClient::Send(HttpRequest request, std::function<void(HttpResponse&)> onDone) {
-    auto s = Launch(std::move(request));
+    auto s = transport_->Launch(std::move(request));
     s->onDone = std::move(onDone);
     // Refused before sending: reported in the next Poll like any other failure.
     if (s->finished) refused_.push_back(s);
     return HttpHandle(s);
 }
 
-void HttpClient::Cancel(detail::HttpCallState& s) {
-    if (s.finished) return;
-    if (inPerform_) {
-        // Inside a libcurl callback: stop at the next one, finish after it.
-        s.transfer.cancelRequested = true;
-        for (auto& [easy, sp] : active_)
-            if (sp.get() == &s) pendingCancel_.push_back(sp);
-        for (auto& sp : pendingAdd_)
-            if (sp.get() == &s) pendingCancel_.push_back(sp);
-        return;
-    }
-    CURL* easy = s.transfer.easy();
-    auto it = active_.find(easy);
-    if (it != active_.end()) {
-        auto keep = it->second;  // `s` may belong to the map alone
-        curl_multi_remove_handle(Multi(multi_), easy);
-        active_.erase(it);
-    }
-    pendingAdd_.erase(std::remove_if(pendingAdd_.begin(), pendingAdd_.end(),
-                                     [&](auto& p) { return p.get() == &s; }),
-                      pendingAdd_.end());
-    s.transfer.FinishCancelled();
-    s.finished = true;
-    s.client = nullptr;
-}
-
-void HttpClient::Complete(const std::shared_ptr<detail::HttpCallState>& s, int code) {
-    if (s->finished) return;
-    CURL* easy = s->transfer.easy();
-    curl_multi_remove_handle(Multi(multi_), easy);
-    active_.erase(easy);
-    s->finished = true;
-    s->client = nullptr;
-    if (s->transfer.cancelRequested) {
-        s->transfer.FinishCancelled();
-        return;
-    }
-    s->transfer.Finish(static_cast<CURLcode>(code));
-    if (s->onDone) {
-        auto done = std::move(s->onDone);
-        done(s->transfer.response());
-    }
-}
-
 void HttpClient::Poll() {
-    if (inPoll_ || !multi_) return;
+    if (inPoll_) return;
     inPoll_ = true;
     struct Reset {
         bool& flag;
@@ -251,51 +145,15 @@ void HttpClient::Poll() {
     auto refused = std::move(refused_);
     refused_.clear();
     for (auto& s : refused)
-        if (s->onDone) std::exchange(s->onDone, nullptr)(s->transfer.response());
-    for (auto& s : pendingAdd_)
-        if (!s->finished) Add(s);
-    pendingAdd_.clear();
-    if (!active_.empty()) {
-        int running = 0;
-        inPerform_ = true;
-        curl_multi_perform(Multi(multi_), &running);
-        inPerform_ = false;
-
-        for (auto& s : pendingAdd_)
-            if (!s->finished) Add(s);
-        pendingAdd_.clear();
-        auto cancels = std::move(pendingCancel_);
-        pendingCancel_.clear();
-        for (auto& s : cancels) Cancel(*s);
-
-        std::vector<std::pair<std::shared_ptr<detail::HttpCallState>, CURLcode>> done;
-        int left = 0;
-        while (CURLMsg* m = curl_multi_info_read(Multi(multi_), &left)) {
-            if (m->msg != CURLMSG_DONE) continue;
-            auto it = active_.find(m->easy_handle);
-            if (it != active_.end()) done.emplace_back(it->second, m->data.result);
-        }
-        // Each is finished before its callback runs; a callback may start
-        // requests or cancel one later in this list.
-        for (auto& [s, code] : done) Complete(s, code);
-    }
+        if (s->onDone) std::exchange(s->onDone, nullptr)(s->Response());
+    transport_->Poll();
 }
 
 bool HttpClient::PumpWhileBusy(int maxMillis) {
-    if (!multi_ || inPoll_ || inPerform_ || active_.empty()) return false;
-    if (!refused_.empty() || !pendingAdd_.empty()) return false;
-    WaitForActivity(maxMillis);
-    int running = 0;
-    inPerform_ = true;
-    curl_multi_perform(Multi(multi_), &running);
-    inPerform_ = false;
-    return running >= static_cast<int>(active_.size()) && pendingAdd_.empty() && pendingCancel_.empty();
+    if (inPoll_ || !refused_.empty()) return false;
+    return transport_->PumpWhileBusy(maxMillis);
 }
 
-void HttpClient::WaitForActivity(int maxMillis) {
-    if (!multi_ || active_.empty() || maxMillis <= 0) return;
-    int fds = 0;
-    curl_multi_poll(Multi(multi_), nullptr, 0, maxMillis, &fds);
-}
+void HttpClient::WaitForActivity(int maxMillis) { transport_->WaitForActivity(maxMillis); }
 
 }  // namespace engine

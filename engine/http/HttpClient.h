@@ -1,6 +1,7 @@
 #pragma once
-// Asynchronous HTTP on one libcurl multi handle, polled by the main loop
-// (no thread per request). Frame tasks await requests:
+// Asynchronous HTTP polled by the main loop (no thread per request), on the
+// network through libcurl unless a transport is given (HttpTransport.h).
+// Frame tasks await requests:
 //
 //   auto reply = co_await engine::Http().Get(url);
 //   if (reply.Ok()) Use(reply.body);
@@ -18,22 +19,18 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "engine/core/Task.h"
 #include "engine/http/HttpRequest.h"
 #include "engine/http/HttpResponse.h"
+#include "engine/http/HttpTransport.h"
 
 namespace engine {
 
 class Engine;
 class HttpClient;
-
-namespace detail {
-struct HttpCallState;
-}
 
 // An owned, awaitable request. co_await gives its reply (moving it out of
 // the call); it resumes the task in the frame the reply is in.
@@ -85,7 +82,9 @@ private:
 
 class HttpClient {
 public:
+    // On the network (CurlHttpTransport), or on the transport given.
     HttpClient();
+    explicit HttpClient(std::unique_ptr<HttpTransport> transport);
     // Cancels whatever is still in flight.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -94,6 +93,16 @@ public:
     // The client of an engine: made on first use, polled in the engine's
     // Input phase, destroyed with the engine.
     static HttpClient& ForEngine(Engine& engine);
+    // Puts the engine's client on another transport (a test's fake): the
+    // requests in flight on the old one are cancelled. Returns the
+    // transport, which lives as long as the client.
+    template <class T>
+    static T& UseTransport(Engine& engine, std::unique_ptr<T> transport) {
+        T& t = *transport;
+        ForEngine(engine).SetTransport(std::move(transport));
+        return t;
+    }
+    void SetTransport(std::unique_ptr<HttpTransport> transport);
 
     HttpCall Start(HttpRequest request);
     HttpCall Get(std::string url, HttpLimits limits = {});
@@ -113,7 +122,7 @@ public:
     // Blocks up to maxMillis until a transfer has network activity (or at
     // once when none is in flight), for loops that would otherwise spin.
     void WaitForActivity(int maxMillis);
-    size_t ActiveCount() const { return active_.size(); }
+    size_t ActiveCount() const { return transport_->ActiveCount(); }
     // For a fast run's wait between frames: moves the transfers on (waiting
     // up to maxMillis for network activity) and says whether every one is
     // still under way; false once one has finished (the next Poll hands it
@@ -121,19 +130,9 @@ public:
     bool PumpWhileBusy(int maxMillis);
 
 private:
-    friend class HttpCall;
-    friend class HttpHandle;
-    std::shared_ptr<detail::HttpCallState> Launch(HttpRequest request);
-    void Add(const std::shared_ptr<detail::HttpCallState>& s);
-    void Cancel(detail::HttpCallState& s);
-    void Complete(const std::shared_ptr<detail::HttpCallState>& s, int code);
-
-    void* multi_ = nullptr;
-    std::unordered_map<void*, std::shared_ptr<detail::HttpCallState>> active_;
-    std::vector<std::shared_ptr<detail::HttpCallState>> pendingAdd_;
-    std::vector<std::shared_ptr<detail::HttpCallState>> pendingCancel_;
+    std::unique_ptr<HttpTransport> transport_;
+    // Sent requests refused before sending: told in the next Poll.
     std::vector<std::shared_ptr<detail::HttpCallState>> refused_;
-    bool inPerform_ = false;
     bool inPoll_ = false;
 };
 

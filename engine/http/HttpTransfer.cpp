@@ -9,8 +9,6 @@
 namespace engine::detail {
 namespace {
 
-// An error page of a streamed download is kept up to this size for the caller.
-constexpr size_t kErrorBodyKeep = 64 * 1024;
 // The receive buffer of each transfer.
 constexpr long kReceiveBuffer = 204800;
 
@@ -56,21 +54,26 @@ void HttpTransfer::Refuse(std::string why) {
     response_.curlCode = 0;
 }
 
+std::string RequestProblem(const HttpRequest& r) {
+    if (r.url.empty()) return "empty URL";
+    for (unsigned char c : r.url)
+        if (c < 32 || c == 127) return "URL holds a control character";
+    if (r.method != "GET" && r.method != "POST" && r.method != "HEAD")
+        return "unsupported HTTP method \"" + r.method + "\"";
+    for (const auto& [name, value] : r.headers) {
+        if (!IsToken(name)) return "invalid header name \"" + name + "\"";
+        if (!IsFieldValue(value)) return "invalid value for header \"" + name + "\"";
+    }
+    if (!IsFieldValue(r.ifRange)) return "invalid If-Range value";
+    return {};
+}
+
 bool HttpTransfer::Prepare() {
     EnsureCurlInitialised();
     const HttpSettings settings = GetHttpSettings();
     const auto& r = request_;
 
-    if (r.url.empty()) return Refuse("empty URL"), false;
-    for (unsigned char c : r.url)
-        if (c < 32 || c == 127) return Refuse("URL holds a control character"), false;
-    if (r.method != "GET" && r.method != "POST" && r.method != "HEAD")
-        return Refuse("unsupported HTTP method \"" + r.method + "\""), false;
-    for (const auto& [name, value] : r.headers) {
-        if (!IsToken(name)) return Refuse("invalid header name \"" + name + "\""), false;
-        if (!IsFieldValue(value)) return Refuse("invalid value for header \"" + name + "\""), false;
-    }
-    if (!IsFieldValue(r.ifRange)) return Refuse("invalid If-Range value"), false;
+    if (std::string why = RequestProblem(r); !why.empty()) return Refuse(std::move(why)), false;
 
     easy_ = curl_easy_init();
     if (!easy_) return Refuse("cannot create a libcurl handle"), false;

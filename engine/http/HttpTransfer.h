@@ -9,8 +9,13 @@
 #include "engine/http/HttpRequest.h"
 #include "engine/http/HttpResponse.h"
 
-
 namespace engine::detail {
+
+// Why a request cannot be sent (bad URL, method or header); empty when it can.
+std::string RequestProblem(const HttpRequest& request);
+
+// What a streamed download keeps of an error page for the caller.
+inline constexpr size_t kErrorBodyKeep = 64 * 1024;
 
 class HttpTransfer {
 public:

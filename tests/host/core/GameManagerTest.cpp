@@ -4,6 +4,7 @@
 
 #include "BootFixture.h"
 #include "engine/files/Files.h"
+#include "engine/http/FakeHttpTransport.h"
 #include "engine/http/Http.h"
 #include "host/base/Messenger.h"
 #include "host/script/ScriptCallLog.h"
@@ -24,21 +25,19 @@ const char* const kServerList = R"({
   "whitelist": {"Ips": ["10.0.0.7"], "AccountNames": ["tester"]}
 })";
 
-// The list the server answers with is declared before the server, so it
-// outlives requests still being answered while the server stops.
-struct WithServer {
-    std::string serverList = kServerList;
-    velto_test::TestHttpServer server;
-};
-
-struct GameManagerTest : ::testing::Test, WithServer, velto_test::BootFixture {
+// The manager's requests go to the in-process fake: what is tested here is
+// what it does with the replies, not the network.
+struct GameManagerTest : ::testing::Test, velto_test::BootFixture {
     GameManagerTest() : BootFixture(velto_test::Assets{{"velto.bytes", "packaged"}, {"Data/a.txt", "packaged a"}}) {
-        ConstTable::serverUrls = server.Base() + "/res/";
-        server.Get("/res/serverlist/serverlist.json", [this](const httplib::Request&, httplib::Response& r) {
-            r.set_content(serverList, "application/json");
+        ConstTable::serverUrls = fake.Base() + "/res/";
+        fake.Get("/res/serverlist/serverlist.json", [this](const engine::HttpRequest&, engine::FakeHttpTransport::Reply& r) {
+            r.Set(serverList, "application/json");
         });
         gm = GameManager::Create();
     }
+    std::string serverList = kServerList;
+    engine::FakeHttpTransport& fake =
+        engine::HttpClient::UseTransport(engine, std::make_unique<engine::FakeHttpTransport>());
     ~GameManagerTest() override {
         if (auto* m = GameManager::Instance()) m->Terminate();
         GameManager::SetIpLookup({});
@@ -105,7 +104,7 @@ TEST_F(GameManagerTest, CopiesMakeTheirFoldersAndRefuseUnsafeNames) {
     ASSERT_TRUE(Run(gm->CopyFileFromWWWToWritable(package + "missing.txt", "m.txt")));
     EXPECT_TRUE(gm->ErrorDownload);
     EXPECT_FALSE(gm->WriteError);
-    ASSERT_TRUE(Run(gm->CopyFileFromWWWToWritable(server.Base() + "/res/serverlist/serverlist.json", "web.json")));
+    ASSERT_TRUE(Run(gm->CopyFileFromWWWToWritable(fake.Url("/res/serverlist/serverlist.json"), "web.json")));
     EXPECT_FALSE(gm->ErrorDownload);
     EXPECT_EQ(TempDir::Read(storage.DataFile("web.json")), kServerList);
 }
@@ -122,7 +121,9 @@ TEST_F(GameManagerTest, TheFirstRunIsADataFolderWithoutAManifest) {
 // trimmed, the echo service asked a bounded number of times after an
 // empty answer.
 TEST_F(GameManagerTest, TheWhiteListLooksTheAddressUpOnlyWhenItMustAndWithinBounds) {
+    // The lookup blocks on the network itself: a real server answers it.
     std::string lookupReply = " 10.0.0.7\r\n";
+    velto_test::TestHttpServer server;
     server.Get("/lookup", [&](const httplib::Request&, httplib::Response& r) { r.set_content(lookupReply, "text/plain"); });
     server.Get("/echo", [](const httplib::Request&, httplib::Response& r) { r.set_content("", "text/plain"); });
     GameManager::SetIpLookup({server.Url("/lookup"), server.Url("/echo"), 2.0, 2});
