@@ -1,10 +1,13 @@
 #include "host/script/LuaHost.h"
 
 #include <algorithm>
+#include <cmath>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/core/TimerCore.h"
 #include "engine/files/Files.h"
 #include "engine/files/SafePath.h"
 #include "host/core/ConstTable.h"
@@ -17,6 +20,7 @@
 #include "host/platform/SystemSettings.h"
 #include "host/resources/ResourceManager.h"
 #include "host/scenes/ScenesManager.h"
+#include "host/script/BuiltinScripts.h"
 #include "host/script/LuaGlue.h"
 #include "host/script/LuaRegistry.h"
 #include "host/script/SchedulerManager.h"
@@ -36,54 +40,89 @@ const ScriptFunction kMain{"Main", "none", "once, after \"GameLogic/Main.lua\" h
 const ScriptFunction kOnHotReload{"OnHotReload", "module name",
                                   "under `velto dev`, after a changed script's module was reloaded (when defined)"};
 
-// Frame tasks for scripts: coroutines resumed by the per-frame loop.
-//   StartCoroutine(fn, ...) -> co;  StopCoroutine(co)
-//   inside one: WaitForSeconds(s) (game time), WaitForFrames(n), WaitUntil(fn)
-// An error inside a coroutine is logged with its traceback and ends it.
-constexpr const char* kFrameTasks = R"lua(
-local tasks = {}
-local function wake(t)
-  local w = t.wait
-  if w == nil then return true end
-  if w.frames then w.frames = w.frames - 1; return w.frames <= 0 end
-  if w.time then return Time.time >= w.time end
-  if w.cond then return w.cond() end
-  return true
-end
-local function step(t, ...)
-  local ok, wait = coroutine.resume(t.co, ...)
-  if not ok then
-    LuaHost.ReportError("a coroutine", debug.traceback(t.co, tostring(wait)))
-    t.dead = true
-  elseif coroutine.status(t.co) == "dead" then
-    t.dead = true
-  else
-    t.wait = wait
-  end
-end
-function StartCoroutine(fn, ...)
-  local t = { co = coroutine.create(fn) }
-  tasks[#tasks + 1] = t
-  step(t, ...)
-  return t.co
-end
-function StopCoroutine(co)
-  for _, t in ipairs(tasks) do if t.co == co then t.dead = true end end
-end
-function WaitForSeconds(s) return coroutine.yield({ time = Time.time + (s or 0) }) end
-function WaitForFrames(n) return coroutine.yield({ frames = n or 1 }) end
-function WaitUntil(cond) return coroutine.yield({ cond = cond }) end
-function __RunFrameTasks()
-  local n = #tasks
-  for i = 1, n do
-    local t = tasks[i]
-    if not t.dead and wake(t) then step(t) end
-  end
-  local live = {}
-  for _, t in ipairs(tasks) do if not t.dead then live[#live + 1] = t end end
-  tasks = live
-end
-)lua";
+// The coroutine helper's timers: one core per state, freed with it. Its
+// pass runs from the built-in script's __RunFrameTasks, the first Update
+// listener of the frame loop.
+struct FrameTimers {
+    engine::TimerCore core{[](engine::TimeKind kind) -> double {
+        if (!engine::Engine::HasCurrent()) return 0.0;
+        const engine::TimeState& t = engine::Time();
+        switch (kind) {
+            case engine::TimeKind::Game: return t.time;
+            case engine::TimeKind::Unscaled: return t.unscaledTime;
+            case engine::TimeKind::Frames: return static_cast<double>(t.frameCount);
+        }
+        return t.time;
+    }};
+};
+
+// A handle as one Lua number: the slot's index above 32 bits, its generation below.
+constexpr double kIndexScale = 4294967296.0;
+
+FrameTimers& TimersOf(lua_State* L) { return *static_cast<FrameTimers*>(lua_touserdata(L, lua_upvalueindex(1))); }
+
+int AddFrameTimer(lua_State* L, bool repeat) {
+    const int kind = static_cast<int>(luaL_checkinteger(L, 1));
+    if (kind < 0 || kind > 2) return luaL_error(L, "unknown time kind %d", kind);
+    const double delay = luaL_checknumber(L, 2);
+    if (repeat && !(delay > 0)) return luaL_error(L, "a repeating timer needs a period above 0");
+    luaL_checktype(L, 3, LUA_TFUNCTION);
+    lua::Function fn(L, 3);
+    engine::TimerCore::Spec spec;
+    spec.delay = delay;
+    spec.repeat = repeat ? delay : 0.0;
+    spec.kind = static_cast<engine::TimeKind>(kind);
+    const engine::TimerHandle h = TimersOf(L).core.Add(spec, [fn] { fn(); });
+    lua_pushnumber(L, static_cast<double>(h.index) * kIndexScale + static_cast<double>(h.generation));
+    return 1;
+}
+int FrameTimerAfter(lua_State* L) { return AddFrameTimer(L, false); }
+int FrameTimerEvery(lua_State* L) { return AddFrameTimer(L, true); }
+int FrameTimerKill(lua_State* L) {
+    const double x = luaL_checknumber(L, 1);
+    engine::TimerHandle h;
+    if (x >= 0 && x < kIndexScale * kIndexScale) {
+        const double index = std::floor(x / kIndexScale);
+        h.index = static_cast<uint32_t>(index);
+        h.generation = static_cast<uint32_t>(x - index * kIndexScale);
+    }
+    TimersOf(L).core.Kill(h);
+    return 0;
+}
+int FrameTimerRun(lua_State* L) {
+    TimersOf(L).core.Run();
+    return 0;
+}
+int FrameTimersCollect(lua_State* L) {
+    static_cast<FrameTimers*>(lua_touserdata(L, 1))->~FrameTimers();
+    return 0;
+}
+
+// The built-in script's "__FrameTimers": After/Every(kind, delay, fn) give a
+// handle, Kill(handle), Run() one pass; Game, Unscaled, Frames the kinds.
+void PushFrameTimers(lua_State* L) {
+    lua_newtable(L);
+    const int table = lua_gettop(L);
+    new (lua_newuserdata(L, sizeof(FrameTimers))) FrameTimers();
+    lua_newtable(L);
+    lua_pushcfunction(L, FrameTimersCollect);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    const std::pair<const char*, lua_CFunction> fns[] = {
+        {"After", FrameTimerAfter}, {"Every", FrameTimerEvery}, {"Kill", FrameTimerKill}, {"Run", FrameTimerRun}};
+    for (const auto& [name, fn] : fns) {
+        lua_pushvalue(L, -1);
+        lua_pushcclosure(L, fn, 1);
+        lua_setfield(L, table, name);
+    }
+    lua_pop(L, 1);
+    const std::pair<const char*, engine::TimeKind> kinds[] = {
+        {"Game", engine::TimeKind::Game}, {"Unscaled", engine::TimeKind::Unscaled}, {"Frames", engine::TimeKind::Frames}};
+    for (const auto& [name, kind] : kinds) {
+        lua_pushinteger(L, static_cast<lua_Integer>(kind));
+        lua_setfield(L, table, name);
+    }
+}
 
 // Script names become paths below the script roots: "GameLogic.Util" and
 // "GameLogic/Util.lua" both name Lua/GameLogic/Util.lua.
@@ -185,7 +224,9 @@ std::vector<std::pair<std::string, const std::type_info*>> LuaHost::ManagerGloba
 }
 
 void LuaHost::InstallFrameSupport(lua::State& state, lua::FrameLoop& loop) {
-    state.DoString(kFrameTasks, "=frametasks");
+    PushFrameTimers(state.L());
+    lua_setglobal(state.L(), "__FrameTimers");
+    state.DoString(BuiltinFrameTasksLua(), "=FrameTasks.lua");
     state.SetGlobal("g_FrameLoop", &loop);
     if (auto run = state.GetGlobal<lua::Function>("__RunFrameTasks")) loop.Add(lua::FrameLoop::Beat::Update, *run);
 }
