@@ -30,6 +30,7 @@
 #include "host/ui/NoticeManager.h"
 #include "host/update/DownManager.h"
 #include "host/base/DebugInfo.h"
+#include "host/base/Messenger.h"
 
 using VeltoEngine::DebugInfo;
 using VeltoEngine::LogLevel;
@@ -376,6 +377,8 @@ void LuaHost::LuaGC() {
 
 void LuaHost::Close() {
     if (!state_) return;
+    // The script's bus listeners go with it.
+    VeltoEngine::Messenger::RemoveAnyListenersOf(state_->core().get());
     state_->Close();
     // A close requested from inside Lua finishes when the call returns;
     // the loop must not call into it meanwhile.

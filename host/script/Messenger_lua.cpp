@@ -1,49 +1,110 @@
 #include <stdexcept>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "host/base/DebugInfo.h"
 #include "host/base/Messenger.h"
 #include "host/script/LuaGlue.h"
 #include "host/script/LuaRegistry.h"
 
-using VeltoEngine::Callback;
+using VeltoEngine::EventArgs;
+using VeltoEngine::EventArgSource;
 using VeltoEngine::Messenger;
 
 namespace {
 
-// A Lua listener's form (no argument up to three) is the number of
-// parameters its function declares, so function() end hears the host's
-// "LoadingCallBack" and function(a, b) end hears Broadcast(name, a, b).
-int DeclaredParams(lua_State* L, const lua::Function& fn) {
-    const int top = lua_gettop(L);
-    int n = 0;
-    // Raw reads: nothing here may raise an error through this C++ frame.
-    lua_pushliteral(L, "_LOADED");
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        lua_pushliteral(L, "debug");
-        lua_rawget(L, -2);
+// The argument types an event's values cross between the host and Lua as.
+struct Conversion {
+    int (*push)(lua_State* L, const void* value);
+    // Into a std::optional of the type; false when the Lua value is not one.
+    bool (*read)(lua_State* L, int idx, void* out);
+};
+
+template <class T>
+std::pair<const std::type_index, Conversion> Converts() {
+    return {typeid(T), Conversion{[](lua_State* L, const void* v) { return lua::Push(L, *static_cast<const T*>(v)); },
+                                  [](lua_State* L, int idx, void* out) {
+                                      try {
+                                          *static_cast<std::optional<T>*>(out) = lua::Stack<T>::Get(L, idx);
+                                          return true;
+                                      } catch (const std::exception&) {
+                                          return false;
+                                      }
+                                  }}};
+}
+
+// Pushed to Lua only: a host that takes a C string would keep a pointer
+// into a Lua string nothing holds.
+template <class T>
+std::pair<const std::type_index, Conversion> PushesOnly() {
+    return {typeid(T), Conversion{[](lua_State* L, const void* v) { return lua::Push(L, *static_cast<const T*>(v)); },
+                                  [](lua_State*, int, void*) { return false; }}};
+}
+
+const std::unordered_map<std::type_index, Conversion>& Conversions() {
+    static const std::unordered_map<std::type_index, Conversion> table{
+        Converts<bool>(),          Converts<int>(),          Converts<unsigned>(),
+        Converts<long>(),          Converts<unsigned long>(), Converts<long long>(),
+        Converts<unsigned long long>(), Converts<float>(),   Converts<double>(),
+        Converts<std::string>(),   PushesOnly<const char*>(), PushesOnly<std::string_view>(),
+        Converts<lua::Value>(),    Converts<lua::Function>(), Converts<engine::GameObject*>(),
+        Converts<engine::Component*>(), Converts<engine::Transform*>(),
+    };
+    return table;
+}
+
+// A broadcast's values on their way into a Lua listener.
+struct PushedArgs {
+    const EventArgs* args;
+    const std::string* eventType;
+};
+
+// The Lua values of a script's broadcast, read as the event's types.
+class LuaArgs : public EventArgSource {
+public:
+    explicit LuaArgs(lua::StackArgs args) : args_(args) {}
+    size_t Count() const override { return static_cast<size_t>(args_.count); }
+    bool Read(size_t i, std::type_index type, void* out) const override {
+        auto it = Conversions().find(type);
+        return it != Conversions().end() && it->second.read(args_.L, args_.first + static_cast<int>(i), out);
     }
-    if (lua_istable(L, -1)) {
-        lua_pushliteral(L, "getinfo");
-        lua_rawget(L, -2);
-        fn.PushTo(L);
-        lua_pushliteral(L, "u");
-        if (lua_pcall(L, 2, 1, 0) == 0 && lua_istable(L, -1)) {
-            lua_getfield(L, -1, "nparams");
-            n = static_cast<int>(lua_tointeger(L, -1));
+
+private:
+    lua::StackArgs args_;
+};
+
+}  // namespace
+
+template <>
+struct lua::Stack<PushedArgs> {
+    static int Push(lua_State* L, const PushedArgs& a) {
+        const EventArgs& args = *a.args;
+        if (!lua_checkstack(L, static_cast<int>(args.count) + 2)) throw Error("Lua stack overflow");
+        for (size_t i = 0; i < args.count; ++i) {
+            auto it = Conversions().find(args.types[i]);
+            if (it != Conversions().end()) {
+                it->second.push(L, args.values[i]);
+                continue;
+            }
+            // The listener still hears the event, with nil in its place.
+            VeltoEngine::DebugInfo::Log("event \"" + *a.eventType + "\": argument " + std::to_string(i + 1) +
+                                            " (" + VeltoEngine::DemangledName(args.types[i]) +
+                                            ") has no Lua form; the listener gets nil",
+                                        VeltoEngine::LogLevel::Error);
+            lua_pushnil(L);
         }
+        return static_cast<int>(args.count);
     }
-    lua_settop(L, top);
-    if (n > 3) throw std::runtime_error("a listener takes at most three event arguments");
-    return n;
-}
+};
 
-// Listeners compare by their function, so RemoveListener finds the one added.
-template <class... A>
-Callback<A...> LuaListener(const lua::Function& fn, const void* identity) {
-    return Callback<A...>(identity, "lua", [fn](A... args) { fn.Call(args...); });
-}
+namespace {
 
+// A Lua listener takes whatever form its event has and hears every argument;
+// it is found again by its function.
 const void* Identity(lua_State* L, const lua::Function& fn) {
     fn.PushTo(L);
     const void* p = lua_topointer(L, -1);
@@ -51,38 +112,31 @@ const void* Identity(lua_State* L, const lua::Function& fn) {
     return p;
 }
 
-using lua::Value;
-
-// Calls op with the listener of the function's form.
-template <class Op>
-void WithListener(lua_State* L, const lua::Function& fn, Op op) {
-    const void* id = Identity(L, fn);
-    switch (DeclaredParams(L, fn)) {
-        case 0: op(LuaListener<>(fn, id)); break;
-        case 1: op(LuaListener<Value>(fn, id)); break;
-        case 2: op(LuaListener<Value, Value>(fn, id)); break;
-        default: op(LuaListener<Value, Value, Value>(fn, id)); break;
-    }
-}
-
 void AddListener(const std::string& eventType, lua::Function fn, lua_State* L) {
     if (fn.IsNil()) return;
-    WithListener(L, fn, [&](const auto& listener) { Messenger::AddListener(eventType, listener); });
+    VeltoEngine::AnyListener listener;
+    listener.identity = Identity(L, fn);
+    listener.owner = lua::StateCore::From(L);
+    listener.call = [fn, eventType](const EventArgs& args) { fn.Call(PushedArgs{&args, &eventType}); };
+    Messenger::AddAnyListener(eventType, std::move(listener));
 }
 
 void RemoveListener(const std::string& eventType, lua::Function fn, lua_State* L) {
     if (fn.IsNil()) return;
-    WithListener(L, fn, [&](const auto& listener) { Messenger::RemoveListener(eventType, listener); });
+    Messenger::RemoveAnyListener(eventType, Identity(L, fn));
 }
 
 void Broadcast(const std::string& eventType, lua::StackArgs args) {
-    auto at = [&](int i) { return Value(args.L, args.first + i); };
+    if (args.count > 3) throw std::runtime_error("an event takes at most three arguments");
+    // Read as the type the event's listeners take; an event heard only by
+    // scripts and never broadcast takes the script's values as they are.
+    if (Messenger::BroadcastFrom(eventType, LuaArgs(args))) return;
+    auto at = [&](int i) { return lua::Value(args.L, args.first + i); };
     switch (args.count) {
         case 0: Messenger::Broadcast(eventType); break;
         case 1: Messenger::Broadcast(eventType, at(0)); break;
         case 2: Messenger::Broadcast(eventType, at(0), at(1)); break;
-        case 3: Messenger::Broadcast(eventType, at(0), at(1), at(2)); break;
-        default: throw std::runtime_error("an event takes at most three arguments");
+        default: Messenger::Broadcast(eventType, at(0), at(1), at(2)); break;
     }
 }
 
