@@ -29,7 +29,7 @@ constexpr LuaClassState kClasses[] = {
     {"SceneBase", Built, false},
     {"SceneLuaBridge", Built, false},
     {"UIManager", Built, true},
-    {"SchedulerManager", Placeholder, true},
+    {"SchedulerManager", Built, true},
     {"TickTimer", Placeholder, false},
     {"NetWorkManager", Built, true},
     {"VeltoEngine.StringParser", Built, false},
@@ -203,10 +203,10 @@ constexpr LuaOperation kOperations[] = {
     {"UIManager", "Load", Method, Built},
     {"UIManager", "GetUIConfig", Method, Built},
     // SchedulerManager: scheduler
-    {"SchedulerManager", "addCshapTask", Method, Placeholder},
-    {"SchedulerManager", "addLuaTask", Method, Placeholder},
-    {"SchedulerManager", "removeCshapTask", Method, Placeholder},
-    {"SchedulerManager", "removeLuaTask", Method, Placeholder},
+    {"SchedulerManager", "addCshapTask", Method, Built},
+    {"SchedulerManager", "addLuaTask", Method, Built},
+    {"SchedulerManager", "removeCshapTask", Method, Built},
+    {"SchedulerManager", "removeLuaTask", Method, Built},
     // TickTimer: countdown timer
     {"TickTimer", "EndTime", Property, Placeholder},
     {"TickTimer", "UpNeedTime", Property, Placeholder},

@@ -68,6 +68,8 @@ void RegisterLuaClasses(lua_State* L) {
     RegisterGlideManagerLua(L);
     RegisterSoundManagerLua(L);
     RegisterVideoManagerLua(L);
+    RegisterSchedulerManagerLua(L);
+    RegisterGridScrollerLua(L);
     RegisterPendingManagersLua(L);
     // Last: every listed operation no glue above registered fails loudly.
     lua::glue::RegisterPlaceholders(L);

@@ -37,4 +37,6 @@ void RegisterAnimationLua(lua_State* L);          // host/script: Animation, Ani
 void RegisterGlideManagerLua(lua_State* L);       // host/media: GlideManager, TweenHandle, RotateMode, Ease
 void RegisterSoundManagerLua(lua_State* L);       // host/media: SoundManager, AudioSource, AudioClip
 void RegisterVideoManagerLua(lua_State* L);       // host/media: VideoManager, MediaPlayer
+void RegisterSchedulerManagerLua(lua_State* L);   // host/script: SchedulerManager
+void RegisterGridScrollerLua(lua_State* L);       // host/ui: GridScroller, Movement
 void RegisterPendingManagersLua(lua_State* L);    // host/script: managers with no glue of their own yet

@@ -3,10 +3,8 @@
 // these lines.
 #include "host/script/LuaGlue.h"
 #include "host/script/LuaRegistry.h"
-#include "host/script/SchedulerManager.h"
 #include "host/ui/NoticeManager.h"
 
 void RegisterPendingManagersLua(lua_State* L) {
     lua::glue::Manager<NoticeManager>(L, "NoticeManager");
-    lua::glue::Manager<SchedulerManager>(L, "SchedulerManager");
 }

@@ -30,6 +30,10 @@ public:
     // Pushes the value (nil when empty or the state is gone). Returns 1.
     int PushTo(lua_State* L) const;
 
+    // Whether both hold the very same Lua value (raw equality, no __eq):
+    // two empty ones are, values of different or closed states are not.
+    bool RawEquals(const Value& other) const;
+
     // The value as T, or none when it does not convert.
     template <class T>
     std::optional<T> As() const {

@@ -434,4 +434,16 @@ int Value::PushTo(lua_State* L) const {
     return 1;
 }
 
+bool Value::RawEquals(const Value& other) const {
+    if (!slot_ || !other.slot_) return !slot_ && !other.slot_;
+    if (slot_ == other.slot_) return true;
+    if (slot_->core != other.slot_->core || !slot_->core->open) return false;
+    lua_State* L = slot_->core->L;
+    PushTo(L);
+    other.PushTo(L);
+    const bool same = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return same;
+}
+
 }  // namespace lua
