@@ -424,6 +424,26 @@ Graphic = {}
 ---@param a4 number?
 function Graphic:SetColor(a1, a2, a3, a4) end
 
+---@class GridScroller : Component
+---@field ItemCount number read-only
+GridScroller = {}
+---@param a1 any
+---@param a2 number
+function GridScroller:Init(a1, a2) end
+function GridScroller:RefreshCurrentData() end
+function GridScroller:RefreshCurrent() end
+---@param a1 number
+---@return RectTransform?
+function GridScroller:GetItemRectTransform(a1) end
+---@param a1 number
+function GridScroller:ScrollToItemByIndex(a1) end
+---@param a1 number
+function GridScroller:AddItem(a1) end
+---@param a1 number
+function GridScroller:DeleteItem(a1) end
+---@param a1 table
+function GridScroller:OnValueChanged(a1) end
+
 ---@class Image : Graphic
 ---@field sprite Sprite?
 ---@field fillAmount number
@@ -902,6 +922,22 @@ function SchedulerManager:Terminate() end
 function SchedulerManager:GetHideFlag() end
 ---@return boolean
 function SchedulerManager:DestoryOnLoad() end
+---@param a1 number
+---@param a2 boolean
+---@param ... any
+function SchedulerManager:addCshapTask(a1, a2, ...) end
+---@param a1 number
+---@param a2 boolean
+---@param a3 any
+---@param a4 function
+function SchedulerManager:addLuaTask(a1, a2, a3, a4) end
+---@param ... any
+---@return boolean
+function SchedulerManager:removeCshapTask(...) end
+---@param a1 any
+---@param a2 function
+---@return boolean
+function SchedulerManager:removeLuaTask(a1, a2) end
 
 ---@class ScrollRect : Component
 ---@field horizontal boolean
@@ -1810,6 +1846,12 @@ LoadingState = {
     DownloadingFile = 4,
     InitializingResource = 5,
     InitializingOK = 6,
+}
+
+---@enum Movement
+Movement = {
+    Horizontal = 0,
+    Vertical = 1,
 }
 
 ---@enum RotateMode
