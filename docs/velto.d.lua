@@ -603,6 +603,10 @@ function NetWorkManager:SendPaySuccessMessage(a1, a2) end
 ---@param a1 string
 function NetWorkManager:SendCallBack(a1) end
 
+---@class Notice : Component
+---@field delayTime number
+Notice = {}
+
 ---@class NoticeManager : Component
 ---@field Instance NoticeManager? read-only
 ---@field Initialized boolean read-only
@@ -615,6 +619,9 @@ function NoticeManager:Terminate() end
 function NoticeManager:GetHideFlag() end
 ---@return boolean
 function NoticeManager:DestoryOnLoad() end
+---@param a1 RectTransform?
+function NoticeManager:ShowNotice(a1) end
+function NoticeManager:ClearAllNotices() end
 
 ---@class Panel_Bg : Component
 Panel_Bg = {}
@@ -1234,6 +1241,15 @@ function TextMask:initMask() end
 ---@field height number read-only
 Texture = {}
 
+---@class TickTimer : Component
+---@field EndTime number
+---@field UpNeedTime number
+---@field TickTime number
+---@field m_progress ProgressBar?
+---@field m_timer Text?
+---@field onTimeCallBack TimeCallBack?
+TickTimer = {}
+
 ---@class Time
 ---@field time number read-only
 ---@field deltaTime number read-only
@@ -1243,6 +1259,13 @@ Texture = {}
 ---@field frameCount number read-only
 ---@field timeScale number
 Time = {}
+
+---@class TimeCallBack
+TimeCallBack = {}
+---@param a1 function
+function TimeCallBack:AddListener(a1) end
+function TimeCallBack:RemoveAllListeners() end
+function TimeCallBack:Invoke() end
 
 ---@class Toggle : Component
 ---@field isOn boolean
@@ -1526,6 +1549,57 @@ function UIManager:Load() end
 ---@param a1 string
 ---@return table<string, ImageNode>?
 function UIManager:GetUIConfig(a1) end
+
+---@class UIPageView : Component
+---@field OnPageChanged any
+---@field CreateItemCall any
+---@field smooting number
+UIPageView = {}
+---@param a1 GameObject?
+---@param a2 number
+function UIPageView:InitPage(a1, a2) end
+function UIPageView:LayoutNorPage() end
+---@param a1 GameObject?
+---@param a2 number
+---@param a3 number
+function UIPageView:LayoutGrid(a1, a2, a3) end
+---@param a1 number
+function UIPageView:PageTo(a1) end
+---@return number
+function UIPageView:GetCurrentPageIndex() end
+---@param a1 number
+---@return GameObject?
+function UIPageView:GetGridParentByPos(a1) end
+---@param a1 PointerEventData?
+function UIPageView:OnBeginDrag(a1) end
+---@param a1 PointerEventData?
+function UIPageView:OnEndDrag(a1) end
+
+---@class UIPageViewMark : Component
+---@field toggleGroup userdata?
+---@field togglePrefab Toggle?
+---@field pageView UIPageView?
+---@field count number
+UIPageViewMark = {}
+
+---@class UIScrollRectControl : Component
+---@field mBar Scrollbar?
+---@field OnDragEndCallBack UIEvent?
+UIScrollRectControl = {}
+---@param a1 PointerEventData?
+function UIScrollRectControl:OnEndDrag(a1) end
+
+---@class UIVLayout : Component
+---@field IsUpdateLayout boolean
+---@field TopMargin number
+---@field BottomMargin number
+---@field LeftMargin number
+---@field RightMargin number
+---@field Spacing number
+UIVLayout = {}
+function UIVLayout:UpdateLayout() end
+---@param a1 number
+function UIVLayout:DestoryItem(a1) end
 
 VeltoEngine = VeltoEngine or {}
 ---@class VeltoEngine.AndroidPlatform

@@ -7,12 +7,14 @@
 #include "host/input/SelectObject.h"
 #include "host/resources/SceneComponentTypes.h"
 #include "host/resources/UiComponentTypes.h"
+#include "host/ui/ListTypes.h"
 #include "host/ui/UiControlTypes.h"
 
 void RegisterHostComponentTypes() {
     static const bool once = [] {
         RegisterUiComponentTypes();
         RegisterUiControlTypes();
+        RegisterListTypes();
         RegisterSceneComponentTypes();
         engine::RegisterAnimationComponentType();
         engine::video::RegisterMediaPlayerType();

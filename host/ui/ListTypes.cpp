@@ -6,7 +6,19 @@
 #include "engine/bundle/ComponentRegistry.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Scrollbar.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/Text.h"
+#include "host/script/TickTimer.h"
 #include "host/ui/GridScroller.h"
+#include "engine/ui/Image.h"
+#include "host/ui/ProgressBar.h"
+#include "host/ui/Notice.h"
+#include "host/ui/UIPageView.h"
+#include "host/ui/UIPageViewMark.h"
+#include "host/ui/UIScrollRectControl.h"
+#include "host/ui/UIVLayout.h"
 
 namespace {
 
@@ -39,6 +51,34 @@ void RegisterListTypes() {
         auto grid = r.Register<GridScroller>("GridScroller");
         grid.Reference("_itemPrefab", &GridScroller::_itemPrefab).Reference("_grid", &GridScroller::_grid);
         EnumField(grid, "_moveType", &GridScroller::_moveType, kMovements);
+        r.Register<UIPageView>("UIPageView")
+            .Field("delay", &UIPageView::delay)
+            .Field("smooting", &UIPageView::smooting)
+            .Field("maxPageNum", &UIPageView::maxPageNum)
+            .Reference("defPage", &UIPageView::defPage)
+            .Reference("defGrid", &UIPageView::defGrid)
+            .Field("row", &UIPageView::row)
+            .Field("column", &UIPageView::column);
+        r.Register<UIPageViewMark>("UIPageViewMark")
+            .Reference("toggleGroup", &UIPageViewMark::toggleGroup)
+            .Reference("togglePrefab", &UIPageViewMark::togglePrefab)
+            .Reference("pageView", &UIPageViewMark::pageView)
+            .Field("count", &UIPageViewMark::count);
+        r.Register<UIScrollRectControl>("UIScrollRectControl")
+            .Reference("mBar", &UIScrollRectControl::mBar)
+            .Reference("mScrollRect", &UIScrollRectControl::mScrollRect);
+        r.Register<Notice>("Notice").Field("delayTime", &Notice::delayTime);
+        r.Register<TickTimer>("TickTimer")
+            .Field("TickTime", &TickTimer::TickTime)
+            .Field("UpNeedTime", &TickTimer::m_upNeedTime)
+            .Reference("m_progress", &TickTimer::m_progress)
+            .Reference("m_timer", &TickTimer::m_timer);
+        r.Register<UIVLayout>("UIVLayout")
+            .Field("TopMargin", &UIVLayout::TopMargin)
+            .Field("BottomMargin", &UIVLayout::BottomMargin)
+            .Field("LeftMargin", &UIVLayout::LeftMargin)
+            .Field("RightMargin", &UIVLayout::RightMargin)
+            .Field("Spacing", &UIVLayout::Spacing);
         return true;
     }();
     (void)once;
