@@ -63,6 +63,7 @@ public:
     Ref<GameObject> lastPress;        // the previous press (for double clicks)
     Ref<GameObject> rawPointerPress;  // object under the press, handler or not
     Ref<GameObject> pointerDrag;      // object receiving the drag
+    Ref<GameObject> dragOrigin;       // object under the press that began the drag
     RaycastResult pointerCurrentRaycast;
     RaycastResult pointerPressRaycast;
     std::vector<Ref<GameObject>> hovered;

@@ -29,6 +29,26 @@ GameObject* FindCommonRoot(GameObject* a, GameObject* b) {
     return nullptr;
 }
 
+// Begin and end of a drag also reach the objects between the one pressed
+// and the drag target (a control on the content of a scroll view, an
+// element a tutorial waits on), which the target alone would hide. Only
+// those that do not drag themselves: they would have been the target.
+template <class H>
+void SendBelowDragTarget(PointerEventData& data, void (H::*fn)(PointerEventData&)) {
+    GameObject* target = data.pointerDrag.get();
+    GameObject* origin = data.dragOrigin.get();
+    if (!target || !origin) return;
+    bool below = false;
+    for (GameObject* g = origin->parent(); g; g = g->parent())
+        if (g == target) below = true;
+    if (!below) return;
+    std::vector<Ref<GameObject>> path;
+    for (GameObject* g = origin; g && g != target; g = g->parent())
+        if (ExecuteEvents::CanHandle<H>(g) && !ExecuteEvents::CanHandle<IDragHandler>(g)) path.push_back(g->ref());
+    for (auto& r : path)
+        if (GameObject* g = r.get()) ExecuteEvents::Execute<H>(g, data, fn);
+}
+
 }  // namespace
 
 Camera* PointerEventData::enterEventCamera() const {
@@ -193,7 +213,12 @@ void EventSystem::ProcessPointer(const PointerInput& p) {
         data.SetPointerPress(newPressed);
         data.rawPointerPress = over ? over->ref() : Ref<GameObject>();
         GameObject* drag = ExecuteEvents::GetEventHandler<IDragHandler>(over);
+        // Something that only wants to know where drags begin and end (a
+        // tutorial's drag step) gets its drags too when nothing drags.
+        if (!drag) drag = ExecuteEvents::GetEventHandler<IBeginDragHandler>(over);
+        if (!drag) drag = ExecuteEvents::GetEventHandler<IEndDragHandler>(over);
         data.pointerDrag = drag ? drag->ref() : Ref<GameObject>();
+        data.dragOrigin = over ? over->ref() : Ref<GameObject>();
         if (drag)
             ExecuteEvents::Execute<IInitializePotentialDragHandler>(drag, data, &IInitializePotentialDragHandler::OnInitializePotentialDrag);
     }
@@ -208,10 +233,13 @@ void EventSystem::ProcessPointer(const PointerInput& p) {
         data.eligibleForClick = false;
         data.SetPointerPress(nullptr);
         data.rawPointerPress = nullptr;
-        if (data.pointerDrag && data.dragging)
+        if (data.pointerDrag && data.dragging) {
             ExecuteEvents::Execute<IEndDragHandler>(data.pointerDrag.get(), data, &IEndDragHandler::OnEndDrag);
+            SendBelowDragTarget<IEndDragHandler>(data, &IEndDragHandler::OnEndDrag);
+        }
         data.dragging = false;
         data.pointerDrag = nullptr;
+        data.dragOrigin = nullptr;
         // A finger that lifts leaves what it was over; a mouse stays.
         HandlePointerExitAndEnter(data, p.hovers ? over : nullptr);
     }
@@ -225,6 +253,7 @@ void EventSystem::ProcessPointer(const PointerInput& p) {
                 const float t = static_cast<float>(pixelDragThreshold);
                 if (!data.useDragThreshold || glm::dot(moved, moved) >= t * t) {
                     ExecuteEvents::Execute<IBeginDragHandler>(drag, data, &IBeginDragHandler::OnBeginDrag);
+                    SendBelowDragTarget<IBeginDragHandler>(data, &IBeginDragHandler::OnBeginDrag);
                     data.dragging = true;
                 }
             }
