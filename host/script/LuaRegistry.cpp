@@ -70,7 +70,9 @@ void RegisterLuaClasses(lua_State* L) {
     RegisterVideoManagerLua(L);
     RegisterSchedulerManagerLua(L);
     RegisterGridScrollerLua(L);
-    RegisterPendingManagersLua(L);
+    RegisterPageViewsLua(L);
+    RegisterTickTimerLua(L);
+    RegisterNoticeManagerLua(L);
     // Last: every listed operation no glue above registered fails loudly.
     lua::glue::RegisterPlaceholders(L);
 }

@@ -39,4 +39,6 @@ void RegisterSoundManagerLua(lua_State* L);       // host/media: SoundManager, A
 void RegisterVideoManagerLua(lua_State* L);       // host/media: VideoManager, MediaPlayer
 void RegisterSchedulerManagerLua(lua_State* L);   // host/script: SchedulerManager
 void RegisterGridScrollerLua(lua_State* L);       // host/ui: GridScroller, Movement
-void RegisterPendingManagersLua(lua_State* L);    // host/script: managers with no glue of their own yet
+void RegisterPageViewsLua(lua_State* L);          // host/ui: UIPageView, UIPageViewMark, UIScrollRectControl, UIVLayout
+void RegisterTickTimerLua(lua_State* L);          // host/script: TickTimer, TimeCallBack
+void RegisterNoticeManagerLua(lua_State* L);      // host/ui: NoticeManager, Notice
