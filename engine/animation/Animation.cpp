@@ -63,7 +63,8 @@ bool Animation::Play(const std::string& name) {
     }
     if (!s->enabled) {
         s->enabled = true;
-        s->time = s->speed < 0 ? s->length() : 0.0f;
+        s->time = std::clamp(s->time, 0.0f, s->length());
+        if (s->speed < 0 && s->time == 0) s->time = s->length();
         s->fromStart_ = true;
     }
     Apply(*s, s->time);
@@ -100,6 +101,21 @@ bool Animation::isPlaying() const {
     for (auto& s : states_)
         if (s->enabled) return true;
     return false;
+}
+
+std::vector<AnimationState*> Animation::states() {
+    AddInitialClips();
+    std::vector<AnimationState*> out;
+    out.reserve(states_.size());
+    for (auto& s : states_) out.push_back(s.get());
+    return out;
+}
+
+bool Animation::SampleState(const std::string& name, float time) {
+    AnimationState* s = GetState(name);
+    if (!s) return false;
+    Apply(*s, std::isfinite(time) ? std::clamp(time, 0.0f, s->length()) : 0.0f);
+    return true;
 }
 
 void Animation::Sample() {
@@ -198,7 +214,10 @@ void Animation::FireEvents(const AnimationState& s, float from, float to, bool i
         if (e.time < from || (e.time == from && !includeFrom)) continue;
         GameObject* obj = gameObject();
         if (!obj || obj->IsDestroyed()) return;
-        if (!obj->SendMessage(e.function))
+        const MethodArg arg = e.parameter.empty() ? MethodArg() : MethodArg(e.parameter);
+        bool heard = false;
+        for (GameObject* at = obj; at && !heard; at = at->parent()) heard = at->SendMessage(e.function, arg);
+        if (!heard)
             LogWarning("animation event \"" + e.function + "\" of " + s.name_ + " on " + obj->Path() +
                        " has no receiver");
     }

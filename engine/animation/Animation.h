@@ -3,7 +3,9 @@
 // this object and its children, with its own time, speed and wrap mode.
 // Playing a state leaves the others playing; where two states animate the
 // same property, the one added later wins. Events call the method
-// registered under their name on this object's components.
+// registered under their name on this object's components, with the
+// event's parameter; when none of them has it, the nearest object above
+// that has it gets the call (a panel's bridge hears its children's clips).
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,9 +52,12 @@ public:
     int GetClipCount() const { return static_cast<int>(states_.size()); }
     AnimationState* GetState(const std::string& name);
     AnimationState* operator[](const std::string& name) { return GetState(name); }
+    // Every state, in the order they were added.
+    std::vector<AnimationState*> states();
 
-    // Starts the state from its start (or keeps it going when it already
-    // plays) and shows its first pose at once; false when there is none.
+    // Starts the state (or keeps it going when it already plays) and shows
+    // its pose at once; false when there is none. A stopped state starts
+    // from the time it was given, from its end when it plays backward from 0.
     bool Play(const std::string& name);
     // The default clip.
     bool Play();
@@ -62,6 +67,9 @@ public:
     bool isPlaying() const;
     // Applies every playing state at its current time, now.
     void Sample();
+    // Poses the object at `time` of the state's clip (clamped to the clip)
+    // without playing it or moving the state; false when there is none.
+    bool SampleState(const std::string& name, float time);
 
     void Start() override;
     void Update() override;

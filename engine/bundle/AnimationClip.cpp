@@ -158,6 +158,10 @@ bool ParseAnimationClip(const Json& j, AnimationClipData& out, std::string* erro
                 if (!ej.contains("function") || !ej["function"].is_string() || ej["function"].get<std::string>().empty())
                     return Fail(error, "an event names no function");
                 e.function = ej["function"].get<std::string>();
+                if (ej.contains("parameter")) {
+                    if (!ej["parameter"].is_string()) return Fail(error, "an event's parameter is not a string");
+                    e.parameter = ej["parameter"].get<std::string>();
+                }
                 last = std::max(last, e.time);
                 clip.events.push_back(std::move(e));
             }
@@ -200,7 +204,11 @@ Json AnimationClipToJson(const AnimationClipData& clip) {
     }
     j["curves"] = std::move(curves);
     Json events = Json::array();
-    for (const auto& e : clip.events) events.push_back(Json{{"time", e.time}, {"function", e.function}});
+    for (const auto& e : clip.events) {
+        Json ej{{"time", e.time}, {"function", e.function}};
+        if (!e.parameter.empty()) ej["parameter"] = e.parameter;
+        events.push_back(std::move(ej));
+    }
     j["events"] = std::move(events);
     return j;
 }

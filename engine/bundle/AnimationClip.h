@@ -9,7 +9,7 @@
 //                "property": "position",  see below
 //                "keys": [{"time": 0, "value": [0, 0, 0]},
 //                         {"time": 1, "value": [0, 5, 0]}]}],
-//    "events": [{"time": 0.5, "function": "OnHit"}]}
+//    "events": [{"time": 0.5, "function": "OnHit", "parameter": "door"}]}   parameter optional
 //
 // Properties and their values (linear between keys, held before the first
 // and after the last):
@@ -54,6 +54,7 @@ struct AnimCurve {
 struct AnimEvent {
     float time = 0;
     std::string function;
+    std::string parameter;  // passed to the method; "" for none
 };
 
 // Bounds on what a clip may hold (outside bytes).

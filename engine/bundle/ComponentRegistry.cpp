@@ -10,6 +10,7 @@ const ComponentRegistry::FieldInfo* ComponentRegistry::TypeInfo::FindField(std::
 ComponentRegistry& ComponentRegistry::Shared() {
     static ComponentRegistry* shared = [] {
         auto* r = new ComponentRegistry();
+        SetComponentFinder(&FindComponentByTypeName);  // wired calls find components by these names
         r->Register<Transform>("Transform");
         return r;
     }();

@@ -22,6 +22,7 @@
 #include "engine/bundle/JsonGlm.h"
 #include "engine/bundle/TemplateRef.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/UIEvent.h"
 
 namespace engine {
 
@@ -99,25 +100,38 @@ public:
         template <class M, class B>
         Builder& Reference(std::string name, M B::*member) {
             static_assert(std::is_base_of_v<B, T>);
+            return ReferenceAt<M>(std::move(name), [member](T& c) -> M& { return c.*member; });
+        }
+        // A control's event: its template field lists the calls wired to it
+        // ([{"ref": path, "component": type, "method": name}, ...]), made
+        // after the event's listeners with the event's value.
+        template <class B, class... A>
+        Builder& Event(std::string name, UIEvent<A...> B::*event) {
+            static_assert(std::is_base_of_v<B, T>);
+            return ReferenceAt<std::vector<MethodCall>>(std::move(name),
+                                                        [event](T& c) -> std::vector<MethodCall>& { return (c.*event).calls; });
+        }
+        // A reference-holding value reached through `at`.
+        template <class M, class At>
+        Builder& ReferenceAt(std::string name, At at) {
             using Codec = RefField<M>;
+            auto cat = [at](const T& c) -> const M& { return at(const_cast<T&>(c)); };
             FieldInfo f;
             f.name = std::move(name);
-            f.bind = [member](Component& c, const Json& j, const RefScope& scope, std::string* error) {
-                return Codec::Bind(static_cast<T&>(c).*member, j, scope, error);
+            f.bind = [at](Component& c, const Json& j, const RefScope& scope, std::string* error) {
+                return Codec::Bind(at(static_cast<T&>(c)), j, scope, error);
             };
             // Set outside a template: paths start at the object's top root.
-            f.set = [member](Component& c, const Json& j, std::string* error) {
-                return Codec::Bind(static_cast<T&>(c).*member, j, RefScope{TopRoot(c)}, error);
+            f.set = [at](Component& c, const Json& j, std::string* error) {
+                return Codec::Bind(at(static_cast<T&>(c)), j, RefScope{TopRoot(c)}, error);
             };
-            f.get = [member](const Component& c) { return Codec::Capture(static_cast<const T&>(c).*member, TopRoot(c)); };
-            f.capture = [member](const Component& c, const GameObject* root) {
-                return Codec::Capture(static_cast<const T&>(c).*member, root);
+            f.get = [cat](const Component& c) { return Codec::Capture(cat(static_cast<const T&>(c)), TopRoot(c)); };
+            f.capture = [cat](const Component& c, const GameObject* root) {
+                return Codec::Capture(cat(static_cast<const T&>(c)), root);
             };
-            f.copy = [member](const Component& from, Component& to) {
-                static_cast<T&>(to).*member = static_cast<const T&>(from).*member;
-            };
-            f.remap = [member](const Component& from, Component& to, const RefMap& map) {
-                Codec::Remap(static_cast<const T&>(from).*member, static_cast<T&>(to).*member, map);
+            f.copy = [at, cat](const Component& from, Component& to) { at(static_cast<T&>(to)) = cat(static_cast<const T&>(from)); };
+            f.remap = [at, cat](const Component& from, Component& to, const RefMap& map) {
+                Codec::Remap(cat(static_cast<const T&>(from)), at(static_cast<T&>(to)), map);
             };
             type_->fields.push_back(std::move(f));
             return *this;

@@ -184,22 +184,6 @@ bool RelativePath(const GameObject* root, const GameObject* obj, std::string& ou
     return false;
 }
 
-bool MethodCall::Invoke() const {
-    GameObject* obj = target.get();
-    if (!obj) {
-        LogWarning("call of " + method + ": its object is gone");
-        return false;
-    }
-    if (component.empty()) {
-        if (obj->SendMessage(method)) return true;
-    } else if (Component* c = FindComponentByTypeName(*obj, component)) {
-        if (c->CallMethod(method)) return true;
-    }
-    LogWarning("call of " + (component.empty() ? method : component + "." + method) + " on " + obj->Path() +
-               ": no such " + (component.empty() ? "method" : "component or method"));
-    return false;
-}
-
 bool RefField<MethodCall>::Bind(MethodCall& out, const Json& j, const RefScope& scope, std::string* error) {
     out = MethodCall{};
     if (j.is_null()) return true;

@@ -28,6 +28,7 @@
 
 #include "engine/bundle/Asset.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/MethodCall.h"
 #include "engine/core/Ref.h"
 
 namespace engine {
@@ -48,17 +49,6 @@ struct TemplateRef {
     // not a valid one.
     static bool Parse(const nlohmann::json& j, TemplateRef& out, std::string* error = nullptr);
     nlohmann::json ToJson() const;
-};
-
-// A method to call on a component, wired in a template (a control's event).
-// The component and its method are looked up each time it fires, so a
-// component added later, or a method registered later, is found.
-struct MethodCall {
-    Ref<GameObject> target;
-    std::string component;  // registered type name; empty: every component of the target
-    std::string method;
-    // Calls it; false (logged) when the target, component or method is gone.
-    bool Invoke() const;
 };
 
 // The objects being made from one template, for binding references.

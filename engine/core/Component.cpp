@@ -31,16 +31,20 @@ bool Component::isActiveAndEnabled() const {
 }
 
 void Component::RegisterMethod(const std::string& name, std::function<void()> fn) {
+    methods_[name] = [fn = std::move(fn)](const MethodArg&) { fn(); };
+}
+
+void Component::RegisterMethod(const std::string& name, std::function<void(const MethodArg&)> fn) {
     methods_[name] = std::move(fn);
 }
 
 bool Component::HasMethod(const std::string& name) const { return methods_.count(name) != 0; }
 
-bool Component::CallMethod(const std::string& name) {
+bool Component::CallMethod(const std::string& name, const MethodArg& arg) {
     auto it = methods_.find(name);
     if (it == methods_.end()) return false;
     auto fn = it->second;  // the call may re-register
-    fn();
+    fn(arg);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <variant>
 
 #include "engine/core/Ref.h"
 
@@ -14,6 +15,10 @@ class GameObject;
 class Transform;
 class Task;
 class TaskHandle;
+
+// What a call by name carries: nothing, or the value of what raised it (a
+// slider's value, a toggle's state, an animation event's parameter).
+using MethodArg = std::variant<std::monostate, bool, int, float, std::string>;
 
 class Component : public std::enable_shared_from_this<Component> {
 public:
@@ -47,9 +52,11 @@ public:
 
     // Calls by name. A component lists the methods that the engine (or the
     // native side) may call by name; Invoke and SendMessage reach only those.
+    // A method without a parameter ignores what the call carries.
     void RegisterMethod(const std::string& name, std::function<void()> fn);
+    void RegisterMethod(const std::string& name, std::function<void(const MethodArg&)> fn);
     bool HasMethod(const std::string& name) const;
-    bool CallMethod(const std::string& name);
+    bool CallMethod(const std::string& name, const MethodArg& arg = {});
 
     // Timed calls by method name, on game time.
     void Invoke(const std::string& method, double delay);
@@ -73,7 +80,7 @@ private:
     bool enabledCalled_ = false;  // OnEnable sent and OnDisable not yet
     bool destroyPending_ = false;
     bool destroyed_ = false;
-    std::unordered_map<std::string, std::function<void()>> methods_;
+    std::unordered_map<std::string, std::function<void(const MethodArg&)>> methods_;
 };
 
 }  // namespace engine

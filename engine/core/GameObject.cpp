@@ -109,11 +109,11 @@ void GameObject::SwapTransform(std::shared_ptr<Transform> t) {
     }
 }
 
-bool GameObject::SendMessage(const std::string& method) {
+bool GameObject::SendMessage(const std::string& method, const MethodArg& arg) {
     bool any = false;
     auto comps = components_;  // a call may add components
     for (auto& c : comps)
-        if (!c->destroyed_ && c->CallMethod(method)) any = true;
+        if (!c->destroyed_ && c->CallMethod(method, arg)) any = true;
     return any;
 }
 

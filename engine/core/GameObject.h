@@ -105,7 +105,7 @@ public:
 
     // Calls the named method on every component that registered it.
     // Returns whether any did.
-    bool SendMessage(const std::string& method);
+    bool SendMessage(const std::string& method, const MethodArg& arg = {});
 
 private:
     friend class World;

@@ -1,11 +1,17 @@
 #pragma once
 // A list of listeners called in the order added. Listeners may add or
 // remove listeners (themselves included) while it is being raised; those
-// changes take effect from the next raise.
+// changes take effect from the next raise. After them come the calls wired
+// in the control's template, which get the event's value when it is a
+// bool, int, float or string.
 #include <functional>
 #include <memory>
+#include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "engine/core/MethodCall.h"
 
 namespace engine {
 
@@ -45,13 +51,33 @@ public:
     void RemoveAllListeners() { listeners_.clear(); }
     int listenerCount() const { return static_cast<int>(listeners_.size()); }
 
+    // Wired in a template: kept by a copy of the control, pointed into the copy.
+    std::vector<MethodCall> calls;
+
     void Invoke(Args... args) const {
         auto copy = listeners_;
         for (auto& l : copy)
             if (l.fn) l.fn(args...);
+        if (calls.empty()) return;
+        const MethodArg arg = ArgOf(args...);
+        const auto wired = calls;
+        for (const auto& c : wired) c.Invoke(arg);
     }
 
 private:
+    static MethodArg ArgOf() { return {}; }
+    template <class V>
+    static MethodArg ArgOf(const V& v) {
+        using D = std::decay_t<V>;
+        if constexpr (std::is_same_v<D, bool> || std::is_same_v<D, int> || std::is_same_v<D, float> ||
+                      std::is_same_v<D, std::string>)
+            return MethodArg(v);
+        else
+            return {};
+    }
+    template <class V, class W, class... R>
+    static MethodArg ArgOf(const V&, const W&, const R&...) { return {}; }
+
     struct Entry { int id; Listener fn; std::shared_ptr<const void> origin; };
     std::vector<Entry> listeners_;
     int nextId_ = 1;

@@ -1,6 +1,7 @@
 #include "host/core/ComponentTypes.h"
 
 #include "engine/animation/Animation.h"
+#include "engine/animation/Animator.h"
 #include "engine/video/MediaPlayerType.h"
 #include "host/effects/SceneBlur.h"
 #include "host/input/CameraControl.h"
@@ -17,6 +18,7 @@ void RegisterHostComponentTypes() {
         RegisterListTypes();
         RegisterSceneComponentTypes();
         engine::RegisterAnimationComponentType();
+        engine::RegisterAnimatorComponentType();
         engine::video::RegisterMediaPlayerType();
         RegisterCameraControlType();
         RegisterSelectObjectType();

@@ -120,13 +120,15 @@ void RegisterUiComponentTypes() {
                 });
         auto raw = r.Register<engine::RawImage>("RawImage");
         GraphicFields(raw);
-        r.Register<engine::Button>("Button").Field(
-            "interactable", [](const engine::Button& b) { return Json(b.interactable()); },
-            [](engine::Button& b, const Json& j) {
-                if (!j.is_boolean()) return false;
-                b.SetInteractable(j.get<bool>());
-                return true;
-            });
+        r.Register<engine::Button>("Button")
+            .Field(
+                "interactable", [](const engine::Button& b) { return Json(b.interactable()); },
+                [](engine::Button& b, const Json& j) {
+                    if (!j.is_boolean()) return false;
+                    b.SetInteractable(j.get<bool>());
+                    return true;
+                })
+            .Event("onClick", &engine::Button::onClick);
         auto text = r.Register<engine::Text>("Text");
         GraphicFields(text);
         text.Field(
@@ -156,11 +158,16 @@ void RegisterUiComponentTypes() {
                         }
                     return false;
                 });
-        // A slider's fill is wired by whoever knows the screen (the loading
-        // screen uses its child "Fill").
+        // A slider's fill and handle are wired in its template, or by whoever
+        // knows the screen (the loading screen uses its child "Fill"); its
+        // value-changed calls get the new value.
         r.Register<engine::Slider>("Slider")
             .Field("minValue", &engine::Slider::minValue)
             .Field("maxValue", &engine::Slider::maxValue)
+            .Field("wholeNumbers", &engine::Slider::wholeNumbers)
+            .Reference("fillRect", &engine::Slider::fillRect)
+            .Reference("handleRect", &engine::Slider::handleRect)
+            .Event("onValueChanged", &engine::Slider::onValueChanged)
             .Field(
                 "value", [](const engine::Slider& sl) { return Json(sl.value()); },
                 [](engine::Slider& sl, const Json& j) {

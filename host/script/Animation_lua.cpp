@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/animation/Animation.h"
+#include "engine/animation/Animator.h"
 #include "host/script/LuaRegistry.h"
 #include "host/script/lua/Lua.h"
 
@@ -51,4 +52,12 @@ void RegisterAnimationLua(lua_State* L) {
                 })
         .Method("RemoveClip", &A::RemoveClip)
         .Property("clip", [](A& a) { return a.clip.get(); });
+
+    using M = engine::Animator;
+    lua::Class<M, engine::Component>(L, "Animator")
+        .Method("SetTrigger", &M::SetTrigger)
+        .Method("ResetTrigger", &M::ResetTrigger)
+        .Method("GetTrigger", &M::GetTrigger)
+        .Property("hasController", &M::hasController)
+        .Property("currentState", [](M& m) { return m.currentState(); });
 }

@@ -355,9 +355,9 @@ constexpr LuaOperation kOperations[] = {
     {"UILuaBridge", "GetWorldPosition", Method, Built},
     {"UILuaBridge", "GetLocalPositionInRectangleByWorldPosition", Method, Built},
     {"UILuaBridge", "GetCrossInfoByWorldPosition", Method, Built},
-    {"UILuaBridge", "PlayAnimation", Method, Placeholder},
-    {"UILuaBridge", "PlayAnimations", Method, Placeholder},
-    {"UILuaBridge", "SampleAnimation", Method, Placeholder},
+    {"UILuaBridge", "PlayAnimation", Method, Built},
+    {"UILuaBridge", "PlayAnimations", Method, Built},
+    {"UILuaBridge", "SampleAnimation", Method, Built},
     {"UILuaBridge", "OnValueChangle", Method, Built},
     // UIEventListener: pointer-event listener
     {"UIEventListener", "Get", Static, Built},

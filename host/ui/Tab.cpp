@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/animation/Animator.h"
 #include "engine/core/GameObject.h"
 
 Tab::Tab() { SetInteractable(true); }
@@ -67,7 +68,26 @@ void Tab::OnUnSelected() {
     if (TabGroup* g = m_Group.get()) g->UnSelectTab(this);
 }
 
-void Tab::DoStateTransition(SelectionState state, bool instant) { engine::Button::DoStateTransition(state, instant); }
+void Tab::DoStateTransition(SelectionState state, bool instant) {
+    engine::Button::DoStateTransition(state, instant);
+    if (!gameObject() || !gameObject()->activeInHierarchy() || transition != Transition::SpriteSwap) return;
+    const engine::AnimationTriggers& t = animationTriggers;
+    const std::string* trigger = &t.normalTrigger;
+    switch (state) {
+        case SelectionState::Normal: break;
+        case SelectionState::Highlighted:
+        case SelectionState::Selected: trigger = &t.highlightedTrigger; break;
+        case SelectionState::Pressed: trigger = &t.pressedTrigger; break;
+        case SelectionState::Disabled: trigger = &t.disabledTrigger; break;
+    }
+    auto* animator = gameObject()->GetComponent<engine::Animator>();
+    if (!animator || !animator->isActiveAndEnabled() || !animator->hasController() || trigger->empty()) return;
+    animator->ResetTrigger(t.normalTrigger);
+    animator->ResetTrigger(t.pressedTrigger);
+    animator->ResetTrigger(t.highlightedTrigger);
+    animator->ResetTrigger(t.disabledTrigger);
+    animator->SetTrigger(*trigger);
+}
 
 namespace {
 std::string Describe(const engine::Component* c, const char* kind) {

@@ -39,9 +39,10 @@ public:
     void RunOnClick() { onClick.Invoke(); }
 
 protected:
-    // The button's transition, then the state's animation trigger. There
-    // is no animator component in this engine, so the trigger step is a
-    // no-op until one exists.
+    // The button's transition, then, for a sprite-swap tab, the state's
+    // trigger on the object's animator (when it is on and has a
+    // controller): the four state triggers reset, the new one set. The
+    // selected state uses the highlighted trigger.
     void DoStateTransition(SelectionState state, bool instant) override;
 
 private:

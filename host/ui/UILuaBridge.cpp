@@ -1,6 +1,11 @@
 #include "host/ui/UILuaBridge.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <variant>
+
+#include "engine/animation/Animation.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -21,6 +26,18 @@ using VeltoEngine::LogLevel;
 const ScriptFunction kUILuaBridgeInvoke{"UILuaBridgeInvoke", "the UI bridge, event name, up to 8 values",
                                        "UI panel events (\"Update\", \"FixedUpdate\", \"UpdatePerSecond\", \"close\", "
                                        "\"OnAnimationEvent\", the video events, ...)"};
+
+UILuaBridge::UILuaBridge() {
+    RegisterMethod("SliderValueChange", [this](const engine::MethodArg& arg) {
+        if (const float* v = std::get_if<float>(&arg)) SliderValueChange(*v);
+        else if (const int* i = std::get_if<int>(&arg)) SliderValueChange(static_cast<float>(*i));
+        else SliderValueChange(0.0f);
+    });
+    RegisterMethod("OnAnimationEvent", [this](const engine::MethodArg& arg) {
+        const std::string* s = std::get_if<std::string>(&arg);
+        OnAnimationEvent(s ? *s : std::string());
+    });
+}
 
 const std::vector<std::string>& UILuaBridge::_ctrlNames() {
     static const std::vector<std::string> names = {"Tab",    "Button", "SuperText", "Text",     "InputField", "Toggle",
@@ -173,6 +190,56 @@ glm::vec3 UILuaBridge::CrossInfo(glm::vec2 size, float topOffset, glm::vec2 p) {
 glm::vec3 UILuaBridge::GetCrossInfoByWorldPosition(glm::vec2 size, float topOffset, glm::vec3 position) {
     const glm::vec3 p = GetLocalPositionInRectangleByWorldPosition(position);
     return CrossInfo(size, topOffset, {p.x, p.y});
+}
+
+namespace {
+
+// Speed and time for a play forward or backward; answers the time left.
+float PrepareState(engine::AnimationState& s, bool bReverse) {
+    if (bReverse) {
+        s.speed = -1;
+        if (s.time == 0) s.time = s.length();
+        return s.time;
+    }
+    s.speed = 1;
+    return s.length() - s.time;
+}
+
+}  // namespace
+
+float UILuaBridge::PlayAnimation(engine::Animation* anim, bool bReverse) {
+    if (!anim || anim->IsDestroyed()) return 0;
+    float best = 0;
+    for (engine::AnimationState* s : anim->states()) {
+        const float remaining = PrepareState(*s, bReverse);
+        const bool once = s->EffectiveWrap() == engine::WrapMode::Once;
+        anim->Play(s->name());
+        if (once && remaining > best) best = remaining;
+    }
+    return best;
+}
+
+float UILuaBridge::PlayAnimation(const std::string& name, bool bReverse) {
+    auto* anim = gameObject() ? gameObject()->GetComponent<engine::Animation>() : nullptr;
+    engine::AnimationState* s = anim ? anim->GetState(name) : nullptr;
+    if (!s) return 0;
+    const float remaining = PrepareState(*s, bReverse);
+    anim->Play(name);
+    return std::max(remaining, 0.0f);
+}
+
+float UILuaBridge::PlayAnimations(const std::vector<engine::Component*>& anims, bool bReverse) {
+    float best = 0;
+    for (engine::Component* c : anims)
+        if (auto* anim = dynamic_cast<engine::Animation*>(c)) best = std::max(best, PlayAnimation(anim, bReverse));
+    return best;
+}
+
+void UILuaBridge::SampleAnimation(const std::string& name, float time) {
+    auto* anim = gameObject() ? gameObject()->GetComponent<engine::Animation>() : nullptr;
+    engine::AnimationState* s = anim ? anim->GetState(name) : nullptr;
+    if (!s) return;
+    anim->SampleState(name, time == -1.0f ? s->length() : time);
 }
 
 void UILuaBridge::OnValueChangle(engine::Slider* sider, onChangleValue lister) {

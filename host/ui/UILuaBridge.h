@@ -18,6 +18,7 @@
 #include "host/script/ScriptFunction.h"
 
 namespace engine {
+class Animation;
 class Button;
 class Camera;
 class Canvas;
@@ -32,6 +33,11 @@ extern const ScriptFunction kUILuaBridgeInvoke;
 
 class UILuaBridge : public LuaBridge {
 public:
+    // Registers the methods templates and clips call by name:
+    // "SliderValueChange" (a slider's value) and "OnAnimationEvent" (the
+    // event's parameter).
+    UILuaBridge();
+
     // The slider listener SliderValueChange calls; none by default.
     onChangleValue changleLister;
 
@@ -75,6 +81,20 @@ public:
     glm::vec3 GetCrossInfoByWorldPosition(glm::vec2 size, float topOffset, glm::vec3 position);
     // The edge placement for a point already in panel space.
     static glm::vec3 CrossInfo(glm::vec2 size, float topOffset, glm::vec2 point);
+
+    // Plays every state of `anim` forward or backward (from its end when it
+    // is at its start); the longest time left among the states that play
+    // once, 0 when none does.
+    float PlayAnimation(engine::Animation* anim, bool bReverse = false);
+    // One state of the animation component on the bridge's own object; the
+    // time it has left whatever its wrap mode, 0 without it.
+    float PlayAnimation(const std::string& name, bool bReverse);
+    // PlayAnimation on each animation component of the list (other entries
+    // count as none); the longest result, 0 for none.
+    float PlayAnimations(const std::vector<engine::Component*>& anims, bool bReverse = false);
+    // Poses the bridge's object at `time` of the state's clip without
+    // playing it; -1 is the clip's end.
+    void SampleAnimation(const std::string& name, float time);
 
     // Adds a value-changed listener to the slider; removed with the bridge.
     void OnValueChangle(engine::Slider* sider, onChangleValue lister);

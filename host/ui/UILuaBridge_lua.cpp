@@ -1,3 +1,8 @@
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/animation/Animation.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
@@ -60,6 +65,19 @@ void RegisterUILuaBridgeLua(lua_State* L) {
                 [](UILuaBridge& b, glm::vec3 p) { return b.GetLocalPositionInRectangleByWorldPosition(p); })
         .Method("GetCrossInfoByWorldPosition",
                 [](UILuaBridge& b, glm::vec2 size, float top, glm::vec3 p) { return b.GetCrossInfoByWorldPosition(size, top, p); })
+        .Method("PlayAnimation",
+                [](UILuaBridge& b, engine::Animation* anim, std::optional<bool> reverse) {
+                    return b.PlayAnimation(anim, reverse.value_or(false));
+                })
+        .Method("PlayAnimation",
+                [](UILuaBridge& b, const std::string& name, std::optional<bool> reverse) {
+                    return b.PlayAnimation(name, reverse.value_or(false));
+                })
+        .Method("PlayAnimations",
+                [](UILuaBridge& b, std::vector<engine::Component*> anims, std::optional<bool> reverse) {
+                    return b.PlayAnimations(anims, reverse.value_or(false));
+                })
+        .Method("SampleAnimation", [](UILuaBridge& b, const std::string& name, float t) { b.SampleAnimation(name, t); })
         .Method("OnValueChangle", [](UILuaBridge& b, engine::Slider* s, onChangleValue d) { b.OnValueChangle(s, std::move(d)); });
 
     lua::Class<UIEventListener, engine::Component> listener(L, "UIEventListener");

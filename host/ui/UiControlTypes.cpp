@@ -154,6 +154,7 @@ void LineLayoutFields(ComponentRegistry::Builder<T>& b) {
         .Field("reverseArrangement", &T::reverseArrangement);
 }
 
+const char* const kTransitions[] = {"None", "ColorTint", "SpriteSwap", "Animation"};
 const char* const kMovement[] = {"Unrestricted", "Elastic", "Clamped"};
 const char* const kDirections[] = {"LeftToRight", "RightToLeft", "BottomToTop", "TopToBottom"};
 const char* const kFit[] = {"Unconstrained", "MinSize", "PreferredSize"};
@@ -172,7 +173,9 @@ void RegisterUiControlTypes() {
         auto toggle = r.Register<engine::Toggle>("Toggle");
         BoolProperty(toggle, "interactable", &engine::Toggle::interactable, &engine::Toggle::SetInteractable);
         BoolProperty(toggle, "isOn", &engine::Toggle::isOn, &engine::Toggle::SetIsOnWithoutNotify);
-        toggle.Reference("graphic", &engine::Toggle::graphic).Reference("targetGraphic", &engine::Toggle::targetGraphic);
+        toggle.Reference("graphic", &engine::Toggle::graphic)
+            .Reference("targetGraphic", &engine::Toggle::targetGraphic)
+            .Event("onValueChanged", &engine::Toggle::onValueChanged);
         r.Register<engine::ToggleGroup>("ToggleGroup").Field("allowSwitchOff", &engine::ToggleGroup::allowSwitchOff);
         auto scroll = r.Register<engine::ScrollRect>("ScrollRect");
         scroll.Field("horizontal", &engine::ScrollRect::horizontal)
@@ -182,10 +185,13 @@ void RegisterUiControlTypes() {
             .Field("decelerationRate", &engine::ScrollRect::decelerationRate)
             .Field("scrollSensitivity", &engine::ScrollRect::scrollSensitivity)
             .Reference("content", &engine::ScrollRect::content)
-            .Reference("viewport", &engine::ScrollRect::viewport);
+            .Reference("viewport", &engine::ScrollRect::viewport)
+            .Event("onValueChanged", &engine::ScrollRect::onValueChanged);
         EnumField(scroll, "movementType", &engine::ScrollRect::movementType, kMovement);
         auto bar = r.Register<engine::Scrollbar>("Scrollbar");
-        bar.Field("numberOfSteps", &engine::Scrollbar::numberOfSteps).Reference("handleRect", &engine::Scrollbar::handleRect);
+        bar.Field("numberOfSteps", &engine::Scrollbar::numberOfSteps)
+            .Reference("handleRect", &engine::Scrollbar::handleRect)
+            .Event("onValueChanged", &engine::Scrollbar::onValueChanged);
         EnumField(bar, "direction", &engine::Scrollbar::direction, kDirections);
         FloatProperty(bar, "size", &engine::Scrollbar::size, &engine::Scrollbar::SetSize);
         FloatProperty(bar, "value", &engine::Scrollbar::value, &engine::Scrollbar::SetValueWithoutNotify);
@@ -224,6 +230,8 @@ void RegisterUiControlTypes() {
         input.Field("characterLimit", &engine::InputField::characterLimit)
             .Reference("textComponent", &engine::InputField::textComponent)
             .Reference("placeholder", &engine::InputField::placeholder)
+            .Event("onValueChanged", &engine::InputField::onValueChanged)
+            .Event("onEndEdit", &engine::InputField::onEndEdit)
             .Field(
                 "text", [](const engine::InputField& f) { return Json(f.text()); },
                 [](engine::InputField& f, const Json& j) {
@@ -234,6 +242,7 @@ void RegisterUiControlTypes() {
         BoolProperty(input, "interactable", &engine::InputField::interactable, &engine::InputField::SetInteractable);
         r.Register<engine::Dropdown>("Dropdown")
             .Reference("captionText", &engine::Dropdown::captionText)
+            .Event("onValueChanged", &engine::Dropdown::onValueChanged)
             .Field("itemHeight", &engine::Dropdown::itemHeight)
             .Field(
                 "options",
@@ -270,7 +279,12 @@ void RegisterUiControlTypes() {
         r.Register<UIEventListener>("UIEventListener");
         auto tab = r.Register<Tab>("Tab");
         BoolProperty(tab, "interactable", &Tab::interactable, &Tab::SetInteractable);
-        tab.Field("isOn", &Tab::m_IsOn).Reference("group", &Tab::m_Group).Reference("targetGraphic", &Tab::targetGraphic);
+        tab.Field("isOn", &Tab::m_IsOn)
+            .Reference("group", &Tab::m_Group)
+            .Reference("targetGraphic", &Tab::targetGraphic)
+            .Event("onClick", &engine::Button::onClick)
+            .Event("m_onClickCallBack", &Tab::m_onClickCallBack);
+        EnumField(tab, "transition", &Tab::transition, kTransitions);
         r.Register<TabGroup>("TabGroup");
         auto base = r.Register<BaseImage>("BaseImage");
         GraphicFields(base);

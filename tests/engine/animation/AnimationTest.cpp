@@ -1,6 +1,12 @@
 #include "engine/animation/Animation.h"
 
+#include <string>
+#include <variant>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "engine/animation/Animator.h"
 
 #include "engine/bundle/ObjectTemplate.h"
 #include "engine/bundle/TemplateRef.h"
@@ -143,6 +149,75 @@ TEST_F(AnimationTest, TemplatesPlayTheirClipOnTheFirstFrame) {
     EXPECT_TRUE(a->IsPlaying("rise"));
     EXPECT_EQ(a->GetState("rise")->EffectiveWrap(), engine::WrapMode::Loop);
     EXPECT_GT(made->Find("Arm")->transform()->localPosition.y, 1.0f);
+}
+
+TEST_F(AnimationTest, EventsCarryTheirParameterToTheNearestReceiverAbove) {
+    // The arm's clip calls "OnDone" with "door"; the arm has no receiver, its
+    // parent (the rig) has one.
+    std::vector<std::string> got;
+    obj->GetComponent<engine::Component>()->RegisterMethod("OnDone", [&](const engine::MethodArg& a) {
+        got.push_back(std::holds_alternative<std::string>(a) ? std::get<std::string>(a) : "<none>");
+    });
+    auto* armAnim = arm->AddComponent<engine::Animation>();
+    armAnim->AddClip(Clip("wave", R"({"length": 1, "events": [{"time": 0.5, "function": "OnDone", "parameter": "door"},
+        {"time": 0.75, "function": "OnDone"}]})"), "wave");
+    armAnim->Play("wave");
+    Seconds(1.0);
+    EXPECT_EQ(got, (std::vector<std::string>{"door", "<none>"}));
+    // The parameter survives compiling and loading.
+    EXPECT_EQ(armAnim->GetState("wave")->clip()->data().events[0].parameter, "door");
+}
+
+TEST_F(AnimationTest, StoppedStatesStartFromTheirTimeAndSamplingMovesNothing) {
+    anim->AddClip(Clip("rise", kRise), "rise");
+    auto* s = anim->GetState("rise");
+    s->time = 0.5f;
+    anim->Play("rise");
+    EXPECT_FLOAT_EQ(arm->transform()->localPosition.y, 4.0f);
+    anim->Stop();
+    s->speed = -1;
+    anim->Play("rise");  // backward from 0: from the end
+    EXPECT_FLOAT_EQ(s->time, 1.0f);
+    anim->Stop();
+    EXPECT_TRUE(anim->SampleState("rise", 0.25f));
+    EXPECT_FLOAT_EQ(arm->transform()->localPosition.y, 2.0f);
+    EXPECT_FALSE(anim->IsPlaying("rise"));
+    EXPECT_FLOAT_EQ(s->time, 0.0f);
+    EXPECT_TRUE(anim->SampleState("rise", 7.0f));  // clamped to the clip
+    EXPECT_FLOAT_EQ(arm->transform()->localPosition.y, 8.0f);
+    EXPECT_FALSE(anim->SampleState("missing", 0));
+}
+
+TEST_F(AnimationTest, AnimatorTriggersPlayTheirStatesOneAtATime) {
+    engine::RegisterAnimatorComponentType();
+    anim->AddClip(Clip("up", kRise), "up");
+    anim->AddClip(Clip("down", R"({"wrapMode": "ClampForever", "curves": [{"path": "Arm", "property": "position",
+        "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [0, -8, 0]}]}]})"), "down");
+    // The controller as a template gives it.
+    engine::TemplateNode node;
+    ASSERT_TRUE(engine::ParseTemplate(json::parse(R"({"name": "A", "components": [{"type": "Animator", "controller":
+        [{"trigger": "Pressed", "state": "up"}, {"trigger": "Normal", "state": "down"}]}]})"), node));
+    ASSERT_TRUE(engine::CheckTemplateTypes(node).empty());
+    auto* made = engine::InstantiateTemplate(world, node)->GetComponent<engine::Animator>();
+    ASSERT_TRUE(made && made->hasController());
+    auto* rigAnimator = obj->AddComponent<engine::Animator>();
+    rigAnimator->controller = made->controller;
+    rigAnimator->SetTrigger("Unknown");  // no transition takes it: it stays set
+    rigAnimator->SetTrigger("Pressed");
+    Step(kStep);
+    EXPECT_EQ(rigAnimator->currentState(), "up");
+    EXPECT_TRUE(anim->IsPlaying("up"));
+    EXPECT_FALSE(rigAnimator->GetTrigger("Pressed"));
+    EXPECT_TRUE(rigAnimator->GetTrigger("Unknown"));
+    rigAnimator->SetTrigger("Normal");
+    Step(kStep);
+    EXPECT_EQ(rigAnimator->currentState(), "down");
+    EXPECT_FALSE(anim->IsPlaying("up"));  // the state it played before stops
+    EXPECT_TRUE(anim->IsPlaying("down"));
+    rigAnimator->SetTrigger("Pressed");
+    rigAnimator->ResetTrigger("Pressed");
+    Step(kStep);
+    EXPECT_EQ(rigAnimator->currentState(), "down");
 }
 
 TEST(AnimationClipSource, BadSourcesAreRefusedWithTheCause) {

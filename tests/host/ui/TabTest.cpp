@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/animation/Animation.h"
+#include "engine/animation/Animator.h"
 #include "engine/ui/UiFixture.h"
 
 namespace {
@@ -77,6 +79,39 @@ TEST_F(TabTest, ATabOfAnotherGroupIsAnArgumentError) {
         EXPECT_EQ(std::string(e.what()), "tab B (Tab) is not part of TabGroup One (TabGroup)");
     }
     EXPECT_THROW(g1->NotifyTabOn(nullptr), std::invalid_argument);
+}
+
+TEST_F(TabTest, ASpriteSwapTabSetsItsStatesTriggerOnItsAnimator) {
+    auto* group = world.CreateObject("Group")->AddComponent<TabGroup>();
+    Tab* a = MakeTab("A", group);
+    Tab* b = MakeTab("B", group);
+    a->transition = engine::Selectable::Transition::SpriteSwap;
+    auto* anim = a->gameObject()->AddComponent<engine::Animation>();
+    for (const char* state : {"tab_normal", "tab_disabled"}) {
+        engine::AnimationClipData data;
+        data.length = 0.5f;
+        data.wrapMode = engine::WrapMode::ClampForever;
+        anim->AddClip(std::make_shared<engine::AnimationClip>(state, std::move(data)), state);
+    }
+    auto* animator = a->gameObject()->AddComponent<engine::Animator>();
+    Step(0.02);
+    EXPECT_EQ(animator->currentState(), "");  // no controller: the trigger step is skipped
+    animator->controller = {{"Normal", "tab_normal"}, {"Disabled", "tab_disabled"}};
+    Click(a);  // on in its group: not interactable, so the disabled look
+    Step(0.02);
+    EXPECT_EQ(animator->currentState(), "tab_disabled");
+    EXPECT_TRUE(anim->IsPlaying("tab_disabled"));
+    group->SelectTab(b);  // a is clickable again
+    Step(0.02);
+    EXPECT_EQ(animator->currentState(), "tab_normal");
+    EXPECT_FALSE(anim->IsPlaying("tab_disabled"));
+    EXPECT_FALSE(animator->GetTrigger("Disabled"));
+    // A colour-tint tab leaves the animator alone.
+    a->transition = engine::Selectable::Transition::ColorTint;
+    Click(a);
+    Step(0.02);
+    EXPECT_EQ(animator->currentState(), "tab_normal");
+    EXPECT_FALSE(animator->GetTrigger("Disabled"));
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
+
+#include "engine/animation/Animation.h"
+#include "engine/bundle/AnimationClip.h"
 
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -15,6 +20,21 @@
 #include "host/script/LuaHostFixture.h"
 
 namespace {
+
+std::shared_ptr<engine::AnimationClip> Clip(const std::string& name, const std::string& source) {
+    std::string compiled, error;
+    EXPECT_TRUE(engine::CompileAnimationClip(source, compiled, &error)) << error;
+    engine::AnimationClipData data;
+    EXPECT_TRUE(engine::LoadCompiledAnimationClip(compiled, data, &error)) << error;
+    return std::make_shared<engine::AnimationClip>(name, std::move(data));
+}
+
+// Slides the panel in over a second and says so at its end.
+const char* kOpen = R"({"wrapMode": "Once", "curves": [{"property": "anchoredPosition",
+    "keys": [{"time": 0, "value": [0, -100]}, {"time": 1, "value": [0, 0]}]}],
+    "events": [{"time": 1, "function": "OnAnimationEvent", "parameter": "opened"}]})";
+const char* kSpin = R"({"wrapMode": "Loop", "curves": [{"path": "Child", "property": "rotation",
+    "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 2, "value": [0, 0, 360]}]}]})";
 
 const velto_test::Scripts kPanelScript = {{"Lua/GameLogic/Main.lua", R"(
 heard = {}
@@ -194,6 +214,65 @@ TEST_F(UILuaBridgeTest, SliderListenersGoWithTheBridge) {
     world.Destroy(bridge);
     Step(0.02);
     EXPECT_EQ(slider->onValueChanged.listenerCount(), 0);
+}
+
+TEST_F(UILuaBridgeTest, AnimationsPlayForwardOrBackwardAndSample) {
+    auto* rt = static_cast<engine::RectTransform*>(panel->transform());
+    auto* anim = panel->AddComponent<engine::Animation>();
+    anim->playAutomatically = false;
+    anim->AddClip(Clip("open", kOpen), "open");
+    anim->AddClip(Clip("spin", kSpin), "spin");
+    // Backward from the start: from the end, the whole length left; the
+    // looping state does not count.
+    EXPECT_FLOAT_EQ(bridge->PlayAnimation(anim, true), 1.0f);
+    EXPECT_FLOAT_EQ(anim->GetState("open")->time, 1.0f);
+    EXPECT_EQ(rt->anchoredPosition(), glm::vec2(0, 0));
+    Step(0.25, 2);
+    EXPECT_NEAR(rt->anchoredPosition().y, -50.0f, 1e-3f);
+    anim->Stop();
+    // Only loops: nothing ends, 0.
+    auto* loops = Child("Loops")->AddComponent<engine::Animation>();
+    loops->AddClip(Clip("spin", kSpin), "spin");
+    EXPECT_FLOAT_EQ(bridge->PlayAnimation(loops, false), 0.0f);
+    EXPECT_FLOAT_EQ(bridge->PlayAnimation(nullptr, false), 0.0f);
+    // One state by name on the bridge's own object, whatever its wrap mode.
+    EXPECT_FLOAT_EQ(bridge->PlayAnimation("spin", false), 2.0f);
+    EXPECT_FLOAT_EQ(bridge->PlayAnimation("missing", false), 0.0f);
+    anim->Stop();
+    // A list: other kinds count as none, the longest result wins.
+    auto* button = Child("Btn")->AddComponent<engine::Button>();
+    EXPECT_FLOAT_EQ(bridge->PlayAnimations({loops, button, nullptr, anim}, false), 1.0f);
+    EXPECT_FLOAT_EQ(bridge->PlayAnimations({}, false), 0.0f);
+    anim->Stop();
+    // Sampling at -1 poses the clip's end without playing.
+    rt->SetAnchoredPosition(glm::vec2(5, 5));
+    bridge->SampleAnimation("open", -1);
+    EXPECT_EQ(rt->anchoredPosition(), glm::vec2(0, 0));
+    bridge->SampleAnimation("open", 0.5f);
+    EXPECT_EQ(rt->anchoredPosition(), glm::vec2(0, -50));
+    EXPECT_FALSE(anim->isPlaying());
+    bridge->SampleAnimation("missing", 0.5f);  // nothing
+    // From Lua, and the clip's event reaches Lua through the bridge.
+    Heard();
+    state().SetGlobal("anim", anim);
+    EXPECT_FLOAT_EQ(Eval<float>("panelBridge:PlayAnimation(anim)"), 1.0f);
+    Step(0.25, 5);
+    EXPECT_EQ(Heard(), "OnAnimationEvent:true:opened");
+    EXPECT_FLOAT_EQ(Eval<float>("panelBridge:PlayAnimation('open', true)"), 1.0f);
+    EXPECT_FLOAT_EQ(Eval<float>("panelBridge:PlayAnimations({anim}, true)"), 1.0f);
+    Lua("panelBridge:SampleAnimation('open', 0)");
+    EXPECT_EQ(rt->anchoredPosition(), glm::vec2(0, -100));
+}
+
+TEST_F(UILuaBridgeTest, ClipEventsOfAChildReachThePanelsBridge) {
+    auto* child = Child("Child");
+    auto* anim = child->AddComponent<engine::Animation>();
+    anim->AddClip(Clip("flash", R"({"length": 0.5, "events": [{"time": 0.25, "function": "OnAnimationEvent",
+        "parameter": "flashed"}]})"), "flash");
+    anim->Play("flash");
+    Heard();
+    Step(0.1, 5);
+    EXPECT_EQ(Heard(), "OnAnimationEvent:true:flashed");
 }
 
 }  // namespace

@@ -8,10 +8,14 @@
 #include "engine/bundle/ObjectTemplate.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
+#include "engine/core/Log.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/UiFixture.h"
 #include "host/ui/ProgressBar.h"
 #include "host/ui/Switch.h"
 #include "host/ui/Tab.h"
+#include "host/ui/UILuaBridge.h"
 
 namespace {
 
@@ -101,6 +105,42 @@ TEST_F(UiControlTypesTest, UnknownTypesAndFieldsAreNamed) {
     EXPECT_EQ(problems[0], "RectTransform.size at the root: no such field");
     EXPECT_EQ(problems[1], "Image.colour at \"A\": no such field");
     EXPECT_EQ(problems[2], "unknown component type \"Sprocket\" at \"A\"");
+}
+
+TEST_F(UiControlTypesTest, ASliderWiredInItsTemplateCallsItsPanelWithTheValue) {
+    const char* kWired = R"({"name": "P", "transform": {"type": "RectTransform", "sizeDelta": [200, 40]},
+     "components": [{"type": "UILuaBridge"}],
+     "children": [{"name": "S", "transform": {"type": "RectTransform", "sizeDelta": [200, 20]},
+       "components": [{"type": "Slider", "fillRect": {"ref": "S/Fill"},
+         "onValueChanged": [{"ref": "", "component": "UILuaBridge", "method": "SliderValueChange"},
+                            {"ref": "", "component": "UILuaBridge", "method": "NoSuchMethod"}]}],
+       "children": [{"name": "Fill", "transform": {"type": "RectTransform"}}]}]})";
+    engine::TemplateNode root;
+    std::string why;
+    ASSERT_TRUE(engine::ParseTemplate(nlohmann::json::parse(kWired), root, &why)) << why;
+    EXPECT_TRUE(engine::CheckTemplateTypes(root).empty());
+    engine::GameObject* panel = engine::InstantiateTemplate(world, root);
+    ASSERT_NE(panel, nullptr);
+    engine::GameObject* copy = engine::Instantiate(*panel);
+    std::vector<float> got, gotCopy;
+    panel->GetComponent<UILuaBridge>()->changleLister = onChangleValue([&](float v) { got.push_back(v); });
+    copy->GetComponent<UILuaBridge>()->changleLister = onChangleValue([&](float v) { gotCopy.push_back(v); });
+    auto* slider = panel->Find("S")->GetComponent<engine::Slider>();
+    ASSERT_EQ(slider->fillRect.get(), panel->Find("S/Fill")->transform());
+    engine::ScopedLogCapture log;
+    slider->SetValue(0.75f);
+    slider->SetValueWithoutNotify(0.5f);  // no event, no call
+    EXPECT_EQ(got, std::vector<float>{0.75f});
+    EXPECT_TRUE(gotCopy.empty());
+    EXPECT_FLOAT_EQ(static_cast<engine::RectTransform*>(slider->fillRect.get())->anchorMax().x, 0.5f);
+    // A method nobody registered is named in the log, and the frame goes on.
+    EXPECT_TRUE(log.Contains("UILuaBridge.NoSuchMethod"));
+    // The copy's slider calls the copy's bridge.
+    auto* copySlider = copy->Find("S")->GetComponent<engine::Slider>();
+    EXPECT_EQ(copySlider->fillRect.get(), copy->Find("S/Fill")->transform());
+    copySlider->SetValue(0.25f);
+    EXPECT_EQ(gotCopy, std::vector<float>{0.25f});
+    EXPECT_EQ(got.size(), 1u);
 }
 
 }  // namespace
