@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Image.h"
+#include "engine/tween/TweenRunner.h"
 #include "engine/ui/RectTransform.h"
 #include "host/ui/UIEventListener.h"
 
@@ -46,32 +47,30 @@ void Switch::Redraw(bool animate) {
     if (!crt || !krt) return;
     const float w = crt->sizeDelta().x, k = krt->sizeDelta().x;
     const float end = w / 2 - switchOffset - k / 2;
-    _from = krt->anchoredPosition().x;
     _to = _isOn ? end : -end;
-    _elapsed = 0.0f;
-    _duration = animate && enableAni ? aniTime : 0.0f;
+    _tween.Kill();
+    const float duration = animate && enableAni ? aniTime : 0.0f;
+    if (duration <= 0 || !engine::Engine::HasCurrent()) return FinishMove();
     _isMove = true;
-    if (_duration <= 0) FinishMove();
+    engine::Ref<Switch> self = RefAs<Switch>();
+    _tween = engine::TweenRunner::Current()
+                 .AnchorPos(krt, {_to, krt->anchoredPosition().y}, duration, false, engine::kAxisX)
+                 .OnComplete([self] {
+                     if (Switch* s = self.get()) s->_isMove = false;
+                 });
 }
 
 void Switch::FinishMove() {
+    _tween.Kill();
     if (engine::Image* knob = switchImage.get())
         if (auto* krt = knob->rectTransform()) krt->SetAnchoredPosition({_to, krt->anchoredPosition().y});
     _isMove = false;
 }
 
 void Switch::Update() {
-    if (!_isMove) return;
-    engine::Image* knob = switchImage.get();
-    auto* krt = knob ? knob->rectTransform() : nullptr;
-    if (!krt) {
-        _isMove = false;
-        return;
-    }
-    _elapsed += engine::Engine::HasCurrent() ? static_cast<float>(engine::Engine::Current().time().deltaTime) : 0.0f;
-    if (_elapsed >= _duration) return FinishMove();
-    const float t = std::clamp(_elapsed / _duration, 0.0f, 1.0f);
-    krt->SetAnchoredPosition({_from + (_to - _from) * t, krt->anchoredPosition().y});
+    // A move whose tween was killed elsewhere (by its target, or all of
+    // them) would leave the switch refusing touches for good.
+    if (_isMove && !_tween.IsActive()) _isMove = false;
 }
 
 void Switch::OnDisable() {

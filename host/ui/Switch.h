@@ -1,10 +1,12 @@
 #pragma once
 // An on/off slider switch: a touch flips it (unless the knob is still
 // moving or it is not interactable) and calls onSwitch; writing IsOn
-// changes it without the call. The knob slides to its end over aniTime.
+// changes it without the call. The knob slides to its end over aniTime on
+// the engine's tweens; while it slides, touches are ignored.
 #include <functional>
 
 #include "engine/core/Ref.h"
+#include "engine/tween/TweenHandle.h"
 #include "engine/ui/Delegate.h"
 #include "engine/ui/EventData.h"
 #include "engine/ui/UIBehaviour.h"
@@ -39,11 +41,11 @@ public:
 
 private:
     void Redraw(bool animate);
-    // Ends a knob move where it was headed (a killed move must not leave
-    // the switch dead for good).
+    // Puts the knob where the move was headed and ends it.
     void FinishMove();
 
     bool _isMove = false;
     bool _isOn = true;
-    float _from = 0.0f, _to = 0.0f, _elapsed = 0.0f, _duration = 0.0f;
+    float _to = 0.0f;
+    engine::TweenHandle _tween;
 };

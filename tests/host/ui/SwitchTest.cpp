@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/tween/TweenRunner.h"
 #include "engine/ui/UiFixture.h"
 #include "host/ui/UIEventListener.h"
 
@@ -76,6 +77,22 @@ TEST_F(SwitchTest, WritingIsOnCallsNothingAndADisabledSwitchIsNotLeftMoving) {
     Tap();
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(sw->IsOn());
+}
+
+TEST_F(SwitchTest, TheKnobSlidesOnATweenAndAKilledTweenFreesTheSwitch) {
+    Tap();  // off: the knob slides on the engine's tweens
+    EXPECT_TRUE(sw->isMoving());
+    const float midway = Knob();
+    EXPECT_LT(midway, 30.0f);
+    EXPECT_GT(midway, -30.0f);
+    engine::TweenRunner::Current().KillAll();  // someone kills every tween
+    Step(0.02);
+    EXPECT_FALSE(sw->isMoving());
+    Tap();  // touches work again
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(sw->IsOn());
+    Step(0.02, 10);
+    EXPECT_NEAR(Knob(), 30, 1e-4f);
 }
 
 }  // namespace
