@@ -31,7 +31,11 @@ void CircleImage::OnPopulateMesh(engine::VertexHelper& vh) {
     const int k = static_cast<int>(static_cast<float>(n) * pct);
     const float step = 6.2831855f / static_cast<float>(n);
     const float R = w * px, rin = w * px - thickness;
-    glm::vec4 uv(0.0f);
+    // Without a sprite the texture is plain white, so any UVs show the same;
+    // its whole rectangle keeps the triangles' texture mapping non-degenerate
+    // (the software renderer of headless runs drops a triangle whose UVs are
+    // one point).
+    glm::vec4 uv(0.0f, 0.0f, 1.0f, 1.0f);
     if (const auto& s = overrideSprite()) uv = s->outerUV();
     const glm::vec2 uvCentre((uv.x + uv.z) * 0.5f, (uv.y + uv.w) * 0.5f);
     // A zero width or height maps every point to the centre of the UVs.

@@ -14,6 +14,10 @@
 #include "engine/ui/LayoutElement.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/input/Input.h"
+#include "engine/input/TouchScript.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/GraphicRaycaster.h"
+#include "host/ui/SuperText.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Slider.h"
@@ -273,6 +277,38 @@ TEST_F(UILuaBridgeTest, ClipEventsOfAChildReachThePanelsBridge) {
     Heard();
     Step(0.1, 5);
     EXPECT_EQ(Heard(), "OnAnimationEvent:true:flashed");
+}
+
+TEST_F(UILuaBridgeTest, AScriptedTapOnARichTextLinkReachesLua) {
+    // The panel as the game has it: a canvas over an 800 x 600 screen, the
+    // engine's own input fed by a touch script, the handler in Lua.
+    engine::Input::Attach(engine);  // the engine's input, polled each frame
+    engine::Input::SetScreenSize(800, 600);
+    panel->AddComponent<engine::Canvas>();
+    panel->AddComponent<engine::GraphicRaycaster>();
+    world.CreateObject("EventSystem")->AddComponent<engine::EventSystem>();
+    auto* rich = Child("Rich")->AddComponent<SuperText>();
+    auto* rt = static_cast<engine::RectTransform*>(rich->transform());
+    rt->SetSizeDelta({400, 100});
+    rich->fontSize = 20;
+    rich->SetText("领取<a href=reward color=#ff0000 click_color=#00ff00>奖励</a>吧");
+    Step(0.02);  // the canvas update measures the link
+    ASSERT_EQ(rich->m_HrefInfos.size(), 1u);
+    const glm::vec2 at = glm::vec2(rt->position()) + rich->m_HrefInfos[0].boxes.at(0).center();
+    state().SetGlobal("rich", rich);
+    Lua("clicked = {} rich.onHrefClick:AddListener(function(name) clicked[#clicked + 1] = name end)");
+    std::string why;
+    auto script = engine::TouchScript::Parse("t=0.1 tap " + std::to_string(static_cast<int>(at.x)) + " " +
+                                                 std::to_string(static_cast<int>(at.y)) + "\nt=0.3 tap 5 5\n",
+                                             &why);
+    ASSERT_TRUE(script) << why;
+    {
+        engine::TouchScriptPlayer player(engine, *script);
+        Step(0.02, 25);
+        EXPECT_TRUE(player.finished());
+    }
+    EXPECT_EQ(Eval<std::string>("table.concat(clicked, ',')"), "reward");  // the tap off the link: nothing
+    engine::Input::Reset();
 }
 
 }  // namespace
