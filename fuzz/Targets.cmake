@@ -9,6 +9,7 @@ set(VELTO_FUZZ_TARGETS
   gloabl_config
   lzma
   manifest
+  media
   mini_xml
   network_packet
   object_template
@@ -27,6 +28,7 @@ set(VELTO_FUZZ_DEPS_file_location engine_files)
 set(VELTO_FUZZ_DEPS_gloabl_config host_core)
 set(VELTO_FUZZ_DEPS_lzma host_net)
 set(VELTO_FUZZ_DEPS_manifest host_update)
+set(VELTO_FUZZ_DEPS_media engine_video engine_audio)
 set(VELTO_FUZZ_DEPS_mini_xml host_net)
 set(VELTO_FUZZ_DEPS_network_packet host_net)
 set(VELTO_FUZZ_DEPS_object_template engine_bundle)
@@ -40,4 +42,5 @@ set(VELTO_FUZZ_DEPS_touch_script engine_input)
 set(VELTO_FUZZ_DEPS_zlib host_net)
 
 # The seed generator writes a small corpus per target from our own writers.
-set(VELTO_FUZZ_SEED_DEPS host_core host_update host_net host_platform engine_files engine_bundle)
+set(VELTO_FUZZ_SEED_DEPS host_core host_update host_net host_platform engine_files engine_bundle engine_video
+    engine_audio)

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "engine/bundle/Asset.h"
 #include "engine/core/Engine.h"
@@ -23,6 +25,36 @@ void DeviceHook(void* mixer, Uint8* stream, int len) {
                                          size_t(len) / (sizeof(int16_t) * kChannels));
 }
 
+uint32_t ReadLe32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+void WriteLe32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+// The WAV reader allocates what a chunk's header claims before it reads:
+// a header claiming gigabytes in a small file would take them. A copy
+// whose chunk lengths are cut to the bytes there are (so a truncated file
+// plays what it holds), or none when the bytes need no change.
+std::optional<std::vector<uint8_t>> BoundedWav(std::span<const uint8_t> bytes) {
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    std::optional<std::vector<uint8_t>> copy;
+    const auto patch = [&](size_t at, uint32_t value) {
+        if (!copy) copy.emplace(bytes.begin(), bytes.end());
+        WriteLe32(copy->data() + at, value);
+    };
+    if (ReadLe32(bytes.data() + 4) > bytes.size() - 8) patch(4, uint32_t(bytes.size() - 8));
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint64_t left = bytes.size() - at - 8;
+        uint64_t length = ReadLe32(bytes.data() + at + 4);
+        if (length > left) {
+            patch(at + 4, uint32_t(left));
+            length = left;
+        }
+        at += 8 + size_t(length) + size_t(length & 1);
+    }
+    return copy;
+}
+
 }  // namespace
 
 std::shared_ptr<SoundBuffer> DecodeSound(std::span<const uint8_t> bytes, std::string* error) {
@@ -36,6 +68,8 @@ std::shared_ptr<SoundBuffer> DecodeSound(std::span<const uint8_t> bytes, std::st
         if (error) *error = "empty sound";
         return nullptr;
     }
+    const auto bounded = BoundedWav(bytes);
+    if (bounded) bytes = *bounded;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(std::min<size_t>(bytes.size(), INT32_MAX)));
     // We close the stream ourselves: the decoder leaks it on some failures.
     Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
@@ -48,7 +82,8 @@ std::shared_ptr<SoundBuffer> DecodeSound(std::span<const uint8_t> bytes, std::st
     // The decoder converts to the opened format, which is ours (no changes allowed).
     const size_t samples = chunk->alen / sizeof(int16_t);
     sound->samples.resize(samples - samples % kChannels);
-    std::memcpy(sound->samples.data(), chunk->abuf, sound->samples.size() * sizeof(int16_t));
+    if (!sound->samples.empty())
+        std::memcpy(sound->samples.data(), chunk->abuf, sound->samples.size() * sizeof(int16_t));
     Mix_FreeChunk(chunk);
     if (sound->frames() == 0) {
         if (error) *error = "sound holds no samples";

@@ -12,12 +12,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/Synth.h"
 #include "engine/bundle/BundleFile.h"
 #include "engine/bundle/BundleManifest.h"
 #include "engine/bundle/ImageCodec.h"
 #include "engine/core/Log.h"
 #include "engine/files/AtomicFile.h"
 #include "engine/files/PackageZip.h"
+#include "engine/video/IndexedVideo.h"
+#include "engine/video/SoundFile.h"
 #include "host/core/ConstTable.h"
 #include "host/net/LZMAUtility.h"
 #include "host/net/MiniXmlParser.h"
@@ -296,6 +299,49 @@ int main(int argc, char** argv) {
         corpus.Add("bundle", file);
         engine::BundleWriter empty;
         corpus.Add("bundle", empty.Serialize());
+    }
+    // media: a pick byte (even: a sound; odd: a video, 2 a seek, 4 no
+    // sound track), then a file our own writers make, small enough for the
+    // fuzzer's length limit.
+    {
+        const fs::path scratch = root / "media-scratch";
+        fs::create_directories(scratch, ec);
+        bool mediaOk = true;
+        const auto add = [&](uint8_t pick, const fs::path& file) {
+            std::ifstream in(file, std::ios::binary);
+            Bytes b{pick};
+            b.insert(b.end(), std::istreambuf_iterator<char>(in), {});
+            corpus.Add("media", b);
+        };
+        const auto tone = std::make_shared<engine::audio::SoundBuffer>(engine::audio::Tone(660, 0.3));
+        std::string error;
+        {
+            const std::string wav = engine::audio::EncodeWav(engine::audio::Tone(440, 0.02));
+            Bytes b{0};
+            b.insert(b.end(), wav.begin(), wav.end());
+            corpus.Add("media", b);
+        }
+        for (const char* name : {"tone.mp3", "tone.ogg"}) {
+            const fs::path file = scratch / name;
+            if (engine::video::WriteSoundFile(file.string(), engine::audio::Tone(440, 0.1), &error)) add(0, file);
+            else mediaOk = false;
+        }
+        struct Video { const char* name; engine::video::IndexedVideoSpec spec; uint8_t pick; };
+        const Video videos[] = {
+            {"plain.mp4", {.width = 32, .height = 32, .fps = 5, .frames = 3}, 1},
+            {"sound.mp4", {.width = 32, .height = 32, .fps = 5, .frames = 2, .sound = tone}, 3},
+            {"mpeg4.mkv", {.width = 48, .height = 32, .fps = 10, .frames = 4, .codec = "mpeg4", .sound = tone}, 7},
+        };
+        for (const Video& v : videos) {
+            const fs::path file = scratch / v.name;
+            if (engine::video::WriteIndexedVideo(file.string(), v.spec, &error)) add(v.pick, file);
+            else mediaOk = false;
+        }
+        if (!mediaOk) {
+            std::fprintf(stderr, "fuzz_seeds: media: %s\n", error.c_str());
+            return 1;
+        }
+        fs::remove_all(scratch, ec);
     }
     return corpus.failed() ? 1 : 0;
 }

@@ -70,6 +70,20 @@ TEST_F(AudioSystemTest, ClipLengthComesFromTheDecodedSound) {
     EXPECT_EQ(system->Length(*empty), 0.0);
 }
 
+// A WAV whose header claims far more than the file holds (the reader would
+// allocate the claim) plays what it holds.
+TEST_F(AudioSystemTest, ATruncatedWavWhoseHeaderClaimsGigabytesDecodesWhatItHolds) {
+    std::string wav = EncodeWav(Tone(440, 0.4));
+    const size_t data = wav.find("data");
+    ASSERT_NE(data, std::string::npos);
+    for (size_t at : {size_t(4), data + 4}) wav.replace(at, 4, std::string("\x00\x00\x00\xc0", 4));
+    wav.resize(data + 8 + size_t(0.2 * kRate) * 4);
+    std::string why;
+    auto sound = DecodeSound({reinterpret_cast<const uint8_t*>(wav.data()), wav.size()}, &why);
+    ASSERT_TRUE(sound) << why;
+    EXPECT_NEAR(sound->length(), 0.2, 1e-3);
+}
+
 TEST_F(AudioSystemTest, DelayedPlayStartsAtItsSampleAndTheMixFollowsTheEngineClock) {
     auto* s = Source(WavClip(440, 0.5));
     s->PlayDelayed(0.25);

@@ -1,15 +1,18 @@
-// A draft target, not yet listed in fuzz/Targets.cmake nor seeded: fuzz/run.sh
-// runs every file of fuzz/targets/, so it waits here until it is.
 // Sounds and videos from outside bytes: the mixer's decoder (MP3, OGG, WAV)
-// and the video source (container, decoder, scaler) on a small mutated
-// file. A bad input gives a failure or no sound, never a crash; whatever
-// decodes has the sizes it claims. Bounded: a few frames of play at most.
+// and the video source (container, picture and sound decoders, scaler,
+// resampler) on a small mutated file. A bad input gives a failure or no
+// sound, never a crash; whatever decodes has the sizes it claims. Bounded:
+// a few frames of play at most.
+//
+// The first byte picks: even, a sound; odd, a video, with bit 1 a seek and
+// bit 2 its sound track left out.
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/video/IndexedVideo.h"
@@ -50,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     auto source = engine::video::MakeAvVideoSource();
+    auto sound = pick & 4 ? nullptr : std::make_shared<engine::audio::SoundStream>();
+    source->SetAudioSink(sound);
     source->Open(g_file);
     engine::video::VideoInfo info;
     std::string error;
@@ -58,17 +63,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(status == engine::video::VideoSource::Status::Failed && !error.empty());
         return 0;
     }
-    FUZZ_CHECK(info.width > 0 && info.height > 0 && info.fps > 0);
-    for (int i = 0; i < 6; ++i) {
-        engine::video::VideoFrame frame;
-        const auto got = source->FrameAt(i / info.fps, frame, error);
-        if (got == engine::video::VideoSource::Fetch::Frame) {
-            FUZZ_CHECK(frame.rgba && frame.rgba->size() == size_t(frame.width) * size_t(frame.height) * 4);
-        } else if (got != engine::video::VideoSource::Fetch::Early) {
-            break;
+    FUZZ_CHECK(info.width > 0 && info.height > 0 && info.width <= 8192 && info.height <= 8192 && info.fps > 0);
+    FUZZ_CHECK(!info.hasAudio || sound);
+    const auto play = [&](double from) {
+        for (int i = 0; i < 6; ++i) {
+            const double t = from + i / info.fps;
+            engine::video::VideoFrame frame;
+            const auto got = source->FrameAt(t, frame, error);
+            if (got == engine::video::VideoSource::Fetch::Frame) {
+                FUZZ_CHECK(frame.rgba && frame.rgba->size() == size_t(frame.width) * size_t(frame.height) * 4);
+            } else if (got != engine::video::VideoSource::Fetch::Early) {
+                break;
+            }
+            source->WaitAudio(t + 0.1);
         }
+        // Held sound is bounded whatever the track claims.
+        if (sound) FUZZ_CHECK(sound->Held() <= engine::audio::SoundStream::kMaxHeld);
+    };
+    play(0);
+    if (pick & 2) {
+        source->Seek(0.1);
+        play(0.1);
     }
-    if (pick & 2) source->Seek(0.1);
     source->Close();
     return 0;
 }
