@@ -14,17 +14,6 @@ thread_local std::string t_pending;
 
 const char kSlotMetaKey = 0;
 
-int Dispatch(lua_State* L) {
-    auto* slot = static_cast<FunctionSlot*>(lua_touserdata(L, lua_upvalueindex(1)));
-    int n;
-    {
-        RunningScope scope(slot->core, L);
-        n = slot->Invoke(L);
-    }
-    if (n < 0) return RaisePendingError(L);  // only trivially destructible locals remain
-    return n;
-}
-
 int SlotGc(lua_State* L) {
     auto* slot = static_cast<FunctionSlot*>(lua_touserdata(L, 1));
     if (slot) {
@@ -44,7 +33,32 @@ std::string ArgumentsOnStack(lua_State* L) {
     return out + ")";
 }
 
+// The slot of a closure made by PushFunction at idx, or none.
+FunctionSlot* SlotOf(lua_State* L, int idx) {
+    if (!lua_iscfunction(L, idx) || !lua_getupvalue(L, idx, 1)) return nullptr;
+    FunctionSlot* slot = nullptr;
+    if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1)) {
+        lua_pushlightuserdata(L, const_cast<char*>(&kSlotMetaKey));
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_rawequal(L, -1, -2)) slot = static_cast<FunctionSlot*>(lua_touserdata(L, -3));
+        lua_pop(L, 2);
+    }
+    lua_pop(L, 1);
+    return slot;
+}
+
 }  // namespace
+
+int Dispatch(lua_State* L) {
+    auto* slot = static_cast<FunctionSlot*>(lua_touserdata(L, lua_upvalueindex(1)));
+    int n;
+    {
+        RunningScope scope(slot->core, L);
+        n = slot->Invoke(L);
+    }
+    if (n < 0) return RaisePendingError(L);  // only trivially destructible locals remain
+    return n;
+}
 
 void SetPendingError(std::string message) { t_pending = std::move(message); }
 
@@ -56,6 +70,7 @@ int RaisePendingError(lua_State* L) {
 }
 
 int FunctionSlot::Invoke(lua_State* L) {
+    ReadAt at;
     try {
         Callable* c = nullptr;
         if (overloads.size() == 1) {
@@ -70,12 +85,22 @@ int FunctionSlot::Invoke(lua_State* L) {
                 return -1;
             }
         }
-        return c->Call(L);
+        return c->Call(L, at);
+    } catch (...) {
+        return Fail(L, at);
+    }
+}
+
+int FunctionSlot::Fail(lua_State*, const ReadAt& at) {
+    try {
+        throw;
     } catch (const ArgumentError& e) {
-        if (e.self)
-            t_pending = "calling '" + name + "' on bad self (" + e.what() + "; call methods with ':')";
-        else
-            t_pending = "bad argument #" + std::to_string(e.index) + " to '" + name + "' (" + e.what() + ")";
+        BadArgument(e.index, e.self, e.what());
+    } catch (const TypeError& e) {
+        // While reading the arguments it names the one it was about; from
+        // the callable itself it is an error like any other.
+        if (at.reading) BadArgument(at.arg, at.self, e.what());
+        else t_pending = name + ": " + e.what();
     } catch (const std::exception& e) {
         t_pending = name + ": " + e.what();
     } catch (...) {
@@ -88,6 +113,13 @@ int FunctionSlot::Invoke(lua_State* L) {
     return -1;
 }
 
+void FunctionSlot::BadArgument(int index, bool self, const char* what) {
+    if (self)
+        t_pending = "calling '" + name + "' on bad self (" + what + "; call methods with ':')";
+    else
+        t_pending = "bad argument #" + std::to_string(index) + " to '" + name + "' (" + what + ")";
+}
+
 void ThrowBadObject(lua_State* L, int idx, ObjectStatus status, const std::type_info& want) {
     if (status == ObjectStatus::Destroyed)
         throw TypeError(DemangledName(want) + " object has been destroyed");
@@ -98,6 +130,8 @@ void PushFunction(lua_State* L, std::string name, std::unique_ptr<Callable> call
     void* mem = lua_newuserdata(L, sizeof(FunctionSlot));
     auto* slot = new (mem) FunctionSlot;
     slot->name = std::move(name);
+    const lua_CFunction dispatcher = callable->Dispatcher();
+    slot->single = callable.get();
     slot->overloads.push_back(std::move(callable));
     slot->core = StateCore::From(L);
     lua_pushlightuserdata(L, const_cast<char*>(&kSlotMetaKey));
@@ -112,7 +146,7 @@ void PushFunction(lua_State* L, std::string name, std::unique_ptr<Callable> call
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
     lua_setmetatable(L, -2);
-    lua_pushcclosure(L, Dispatch, 1);
+    lua_pushcclosure(L, dispatcher, 1);
 }
 
 void SetFunction(lua_State* L, int tableIdx, const char* name, std::string qualified,
@@ -120,11 +154,17 @@ void SetFunction(lua_State* L, int tableIdx, const char* name, std::string quali
     tableIdx = AbsIndex(L, tableIdx);
     lua_pushstring(L, name);
     lua_rawget(L, tableIdx);
-    if (lua_tocfunction(L, -1) == Dispatch) {
-        lua_getupvalue(L, -1, 1);
-        auto* slot = static_cast<FunctionSlot*>(lua_touserdata(L, -1));
+    if (FunctionSlot* slot = SlotOf(L, -1)) {
+        // A second overload: the name now takes the generic path, under a
+        // closure of its own (closures taken earlier defer to it too).
         slot->overloads.push_back(std::move(callable));
-        lua_pop(L, 2);
+        slot->single = nullptr;
+        lua_getupvalue(L, -1, 1);
+        lua_pushstring(L, name);
+        lua_insert(L, -2);
+        lua_pushcclosure(L, Dispatch, 1);
+        lua_rawset(L, tableIdx);
+        lua_pop(L, 1);
         return;
     }
     lua_pop(L, 1);

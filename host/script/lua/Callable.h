@@ -1,9 +1,15 @@
 #pragma once
 // C++ callables as Lua functions. Each bound function is a C closure over a
 // FunctionSlot that holds one or more overloads. The closure is the only
-// frame that raises a Lua error, and it does so after the slot has returned,
-// with every C++ object of the call already destroyed. A C++ exception in
-// the callable becomes a Lua error carrying its text.
+// frame that raises a Lua error, and it does so after the call's C++ scope
+// has closed, with every C++ object of the call already destroyed. A C++
+// exception in the callable becomes a Lua error carrying its text.
+//
+// Every script-to-host call goes through here, so the common case is kept
+// short: a function with one overload gets a C closure made for its own
+// type (DispatchTo<C>), which reads the arguments and calls without a
+// virtual call, under one try for the whole call. Only overloaded names take
+// the generic path that matches the arguments first.
 #include <array>
 #include <climits>
 #include <functional>
@@ -23,12 +29,23 @@
 namespace lua {
 namespace detail {
 
+// Where a call was when it threw: reading an argument (its number as Lua's
+// messages count it, and whether it is the object of a method) or past them.
+struct ReadAt {
+    bool reading = false;
+    bool self = false;
+    int arg = 0;
+};
+
 class Callable {
 public:
     virtual ~Callable() = default;
     // Reads the arguments, calls, pushes the results; returns their count.
-    // Throws on bad arguments or when the callable throws.
-    virtual int Call(lua_State* L) = 0;
+    // Throws on bad arguments (with `at` telling which) or when the callable
+    // throws.
+    virtual int Call(lua_State* L, ReadAt& at) = 0;
+    // The C function of a closure over a slot holding only this callable.
+    virtual lua_CFunction Dispatcher() const = 0;
     // Whether the arguments on the stack fit (used to pick an overload).
     virtual bool Match(lua_State* L) const = 0;
     // The parameter list for messages, e.g. "(string, number)".
@@ -65,8 +82,14 @@ struct FunctionSlot {
     std::string name;  // "DownManager.DownlaodFile"
     std::vector<std::unique_ptr<Callable>> overloads;
     StateCore* core = nullptr;
-    // The results' count, or -1 with the error message left for the closure to raise.
+    Callable* single = nullptr;  // the only overload; none once there are more
+    // The generic path: picks the overload, calls. The results' count, or -1
+    // with the error message left for the closure to raise.
     int Invoke(lua_State* L);
+    // Called inside a catch block: turns the exception being handled into
+    // the pending message and gives -1. Lua's own unwinding is rethrown.
+    int Fail(lua_State* L, const ReadAt& at);
+    void BadArgument(int index, bool self, const char* what);
 };
 
 // Errors leave C++ through these: the message is stored outside every C++
@@ -74,6 +97,29 @@ struct FunctionSlot {
 // every C++ scope of the call has closed.
 void SetPendingError(std::string message);
 int RaisePendingError(lua_State* L);
+// The C function of closures over overloaded slots.
+int Dispatch(lua_State* L);
+
+// The C function of a closure over a slot whose one overload is a C. If the
+// name gained overloads after a script took this closure, it defers to the
+// generic path.
+template <class C>
+int DispatchTo(lua_State* L) {
+    auto* slot = static_cast<FunctionSlot*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (!slot->single) return Dispatch(L);
+    int n;
+    {
+        RunningScope scope(slot->core, L);
+        ReadAt at;
+        try {
+            n = static_cast<C*>(slot->single)->C::Call(L, at);
+        } catch (...) {
+            n = slot->Fail(L, at);
+        }
+    }
+    if (n < 0) return RaisePendingError(L);  // only trivially destructible locals remain
+    return n;
+}
 
 // Pushes a new Lua function for `callable`.
 void PushFunction(lua_State* L, std::string name, std::unique_ptr<Callable> callable);
@@ -161,6 +207,27 @@ struct Param<std::optional<T>> {
     static std::string Name() { return Param<T>::Name() + "?"; }
 };
 
+// ReadObject with the common case in line: a box of exactly the class asked
+// for. Everything else (bases, nil, other values) takes the full path.
+[[gnu::always_inline]] inline ObjectStatus ReadObjectInline(lua_State* L, int idx, const std::type_info& want, void** out,
+                                     std::shared_ptr<void>* keep) {
+    if (lua_type(L, idx) == LUA_TUSERDATA && lua_objlen(L, idx) == sizeof(Box)) {
+        const auto* b = static_cast<const Box*>(lua_touserdata(L, idx));
+        if (b->magic == Box::kMagic && b->cls->type == &want) {
+            if (b->weakHeld && !b->strong) {
+                *keep = b->weak.lock();
+                if (!*keep || (b->cls->isDestroyed && b->cls->isDestroyed(b->ptr))) return ObjectStatus::Destroyed;
+            } else {
+                if (b->cls->isDestroyed && b->cls->isDestroyed(b->ptr)) return ObjectStatus::Destroyed;
+                *keep = b->strong;
+            }
+            *out = b->ptr;
+            return ObjectStatus::Ok;
+        }
+    }
+    return ReadObject(L, idx, want, out, keep);
+}
+
 struct ObjectHolder {
     void* ptr = nullptr;
     std::shared_ptr<void> keep;
@@ -177,7 +244,7 @@ struct ObjectParam {
     using Holder = ObjectHolder;
     static Holder Read(lua_State* L, int idx) {
         Holder h;
-        const ObjectStatus st = ReadObject(L, idx, typeid(D), &h.ptr, &h.keep);
+        const ObjectStatus st = ReadObjectInline(L, idx, typeid(D), &h.ptr, &h.keep);
         if (kRequired ? st != ObjectStatus::Ok : st == ObjectStatus::WrongType) ThrowBadObject(L, idx, st, typeid(D));
         return h;
     }
@@ -229,14 +296,15 @@ constexpr int RequiredSlots() {
     return required;
 }
 
+// Reads one parameter, first noting which argument it is for the message
+// should it fail (a TypeError while reading names the argument).
 template <class P>
-typename Param<P>::Holder ReadParam(lua_State* L, int idx, int paramIndex, bool method) {
-    try {
-        return Param<P>::Read(L, idx);
-    } catch (const TypeError& e) {
-        // Methods count their arguments after the object, as Lua's own messages do.
-        throw ArgumentError(method ? idx - 1 : idx, method && paramIndex == 0, e.what());
-    }
+typename Param<P>::Holder ReadParam(lua_State* L, int idx, int paramIndex, bool method, ReadAt& at) {
+    at.reading = true;
+    // Methods count their arguments after the object, as Lua's own messages do.
+    at.arg = method ? idx - 1 : idx;
+    at.self = method && paramIndex == 0;
+    return Param<P>::Read(L, idx);
 }
 
 template <class R>
@@ -257,7 +325,8 @@ class FunctorCallable final : public Callable {
 public:
     FunctorCallable(F fn, bool method) : fn_(std::move(fn)), method_(method) {}
 
-    int Call(lua_State* L) override { return CallWith(L, std::index_sequence_for<P...>{}); }
+    int Call(lua_State* L, ReadAt& at) override { return CallWith(L, at, std::index_sequence_for<P...>{}); }
+    lua_CFunction Dispatcher() const override { return &DispatchTo<FunctorCallable>; }
 
     bool Match(lua_State* L) const override {
         const int n = lua_gettop(L);
@@ -285,10 +354,12 @@ public:
 
 private:
     template <size_t... I>
-    int CallWith([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
+    int CallWith([[maybe_unused]] lua_State* L, ReadAt& at, std::index_sequence<I...>) {
         [[maybe_unused]] constexpr auto starts = SlotStarts<P...>();
         // Braced initialisation reads the arguments left to right.
-        std::tuple<typename Param<P>::Holder...> held{ReadParam<P>(L, starts[I], static_cast<int>(I), method_)...};
+        std::tuple<typename Param<P>::Holder...> held{
+            ReadParam<P>(L, starts[I], static_cast<int>(I), method_, at)...};
+        at.reading = false;
         if constexpr (std::is_void_v<R>) {
             std::invoke(fn_, Param<P>::Pass(std::get<I>(held))...);
             return 0;

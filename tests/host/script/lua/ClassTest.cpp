@@ -72,6 +72,21 @@ public:
     int hits = 0;
 };
 
+// A component whose method destroys its own object, then reads itself.
+class SelfDestroyer : public engine::Component {
+public:
+    ~SelfDestroyer() override { freed = true; }
+    int DestroyThenRead(engine::World& world) {
+        world.DestroyImmediate(gameObject());
+        freedDuringCall = freed;
+        return count;
+    }
+    int count = 3;
+    static bool freed, freedDuringCall;
+};
+bool SelfDestroyer::freed = false;
+bool SelfDestroyer::freedDuringCall = false;
+
 struct ClassTest : velto_test::LuaFixture {
     ClassTest() {
         lua::Class<Wallet>(L, "Wallet")
@@ -283,6 +298,67 @@ TEST_F(ClassTest, ArgumentsReadBeforeAFailureAreReleased) {
     const long uses = sq.use_count();
     for (int i = 0; i < 20; ++i) RunError("Wallet.Hold(sq, {})");
     EXPECT_EQ(sq.use_count(), uses);
+}
+
+TEST_F(ClassTest, AFunctionThatGainsAnOverloadLaterPicksByArguments) {
+    lua::Class<Wallet>(L, "Wallet").Static("Twice", [](int v) { return v * 2; });
+    Run("early = Wallet.Twice");  // taken while it has one overload
+    EXPECT_EQ(Eval<int>("early(4)"), 8);
+    lua::Class<Wallet>(L, "Wallet").Static("Twice", [](const std::string& s) { return s + s; });
+    for (const char* f : {"early", "Wallet.Twice"}) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(Eval<int>(std::string(f) + "(5)"), 10);
+        EXPECT_EQ(Eval<std::string>(std::string(f) + "('ab')"), "abab");
+        EXPECT_NE(RunError(std::string(f) + "(true)").find("no overload of 'Wallet.Twice' takes (boolean)"),
+                  std::string::npos)
+            << LastLog();
+    }
+    ExpectBalanced();
+}
+
+TEST_F(ClassTest, ErrorsNameTheArgumentOnlyWhileArgumentsAreRead) {
+    lua::Class<Wallet>(L, "Wallet")
+        .Static("Convert", [](lua::StackArgs args) { return lua::Stack<int>::Get(args.L, args.first); })
+        .Static("Pair", [](double, const std::string&) { return 0; })
+        .Static("Raise", [](lua_State* L) {
+            lua_pushliteral(L, "raised by Lua");
+            lua_error(L);  // Lua's own unwinding goes through the binding untouched
+        });
+    const struct {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        // A type error of the callable's own making is its error, not an argument's.
+        {"Wallet.Convert('x')", "Wallet.Convert: number expected, got string"},
+        {"Wallet.Pair(1, {})", "bad argument #2 to 'Wallet.Pair' (string expected, got table)"},
+        {"Wallet.Pair()", "bad argument #1 to 'Wallet.Pair' (number expected, got no value)"},
+        {"Wallet.Raise()", "raised by Lua"},
+        {"Wallet.Instance().Add(Square.New(), 1)", "Wallet expected, got Square; call methods with ':')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_NE(RunError(c.code).find(c.message), std::string::npos) << LastLog();
+    }
+    EXPECT_TRUE(Eval<bool>("select(2, pcall(Wallet.Raise)) == 'raised by Lua'"));
+    ExpectBalanced();
+}
+
+TEST_F(ClassTest, AnObjectDestroyedByItsOwnMethodLivesUntilTheCallReturns) {
+    velto_test::EngineFixture f;
+    lua::Class<engine::Component>(L, "Component");
+    lua::Class<engine::World>(L, "World");
+    lua::Class<SelfDestroyer, engine::Component>(L, "SelfDestroyer")
+        .Method("DestroyThenRead", &SelfDestroyer::DestroyThenRead);
+    SelfDestroyer::freed = SelfDestroyer::freedDuringCall = false;
+    state.SetGlobal("doomed", f.world.CreateObject("doomed")->AddComponent<SelfDestroyer>());
+    state.SetGlobal("world", &f.world);
+    EXPECT_EQ(Eval<int>("doomed:DestroyThenRead(world)"), 3);
+    EXPECT_FALSE(SelfDestroyer::freedDuringCall);
+    EXPECT_TRUE(SelfDestroyer::freed);
+    EXPECT_NE(RunError("doomed:DestroyThenRead(world)").find("SelfDestroyer object has been destroyed"),
+              std::string::npos)
+        << LastLog();
+    ExpectBalanced();
 }
 
 TEST_F(ClassTest, UnregisteredClassIsReportedNotCrashed) {
