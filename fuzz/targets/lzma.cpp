@@ -1,6 +1,7 @@
 // The LZMA-alone unpacker: the server's manifest and every downloaded
 // content file come in it. A decode either fails or gives exactly the length
 // the header declares, and never more than the caps allow.
+#include <algorithm>
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
@@ -35,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(out->size() <= kMaxOut);
 
     // An offset into a larger buffer reads the same container.
-    std::vector<uint8_t> shifted(3, 0xA5);
-    shifted.insert(shifted.end(), data, data + size);
+    // Made at its full size first: g++ 12 misreads an insert after three
+    // bytes as a write out of bounds (-Warray-bounds).
+    std::vector<uint8_t> shifted(size + 3, 0xA5);
+    std::copy(data, data + size, shifted.begin() + 3);
     auto again = LZMAUtility::DecompressToStream(shifted, shifted.size(), 3);
     FUZZ_CHECK(again && *again == *out);
     return 0;
