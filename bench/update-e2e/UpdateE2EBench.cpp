@@ -45,6 +45,7 @@
 #include "host/core/ConstTable.h"
 #include "host/core/GameManager.h"
 #include "host/core/Initialize.h"
+#include "host/scenes/ScenesManager.h"
 #include "host/base/Messenger.h"
 #include "host/platform/DesktopNativePlatform.h"
 #include "host/update/AbVersion.h"
@@ -246,7 +247,7 @@ double RunUpdate(int concurrency, bool withKey, std::string& error) {
     double seconds = -1.0;
     {
         engine::Engine engine;
-        Initialize::RegisterScene(engine.world());
+        ScenesManager::RegisterEngineScenes(engine.world());  // as `velto run` boots
         engine.world().LoadScene("Initialize");
         const auto frame = std::chrono::microseconds(16667);
         auto next = std::chrono::steady_clock::now();

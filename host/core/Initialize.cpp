@@ -127,14 +127,6 @@ void Initialize::UseLocalContent(const LocalContent& local) {
     }
 }
 
-void Initialize::RegisterScene(engine::World& world) {
-    world.RegisterScene("Initialize", [](engine::World& w, const std::string&) {
-        // Waits on scene management: the scene's root component makes this.
-        w.CreateObject("Initialize")->AddComponent<Initialize>();
-        return true;
-    });
-}
-
 void Initialize::Step(const std::string& text) {
     // A later step means the start-up got past the error (a retry of the
     // same step does not).

@@ -94,11 +94,6 @@ public:
     // dialog shows, cleared once a later step begins. Empty when none.
     static const std::string& PendingError();
 
-    // Registers the start-up scene: one object "Initialize" carrying this
-    // component (the scene's root component will do this once scenes load
-    // from files).
-    static void RegisterScene(engine::World& world);
-
     bool newAPKVersion() const { return newAPKVersion_; }
     uint32_t maxSize() const { return maxSize_; }
     bool firstRun() const { return firstRun_; }

@@ -11,6 +11,7 @@
 #include "host/platform/SdkManager.h"
 #include "host/update/DownloadService.h"
 #include "host/scenes/SceneBase.h"
+#include "host/scenes/ScenesManager.h"
 #include "support/TestHttpServer.h"
 
 using velto_test::TempDir;
@@ -193,7 +194,7 @@ TEST_F(GameManagerTest, QuitSavesTheRestoreTimeWithoutCallingScripts) {
 // A restart asked for from running code happens at the end of the frame;
 // every manager is made anew, and restarts leave nothing behind.
 TEST_F(GameManagerTest, ReInitRestartsAtTheEndOfTheFrameAndLeavesNothingBehind) {
-    Initialize::RegisterScene(world);
+    ScenesManager::RegisterEngineScenes(world);  // as `velto run` boots
     auto restart = []() -> engine::Task {
         GameManager::Instance()->ReInit();
         // Still this frame: the caller's world is whole.

@@ -54,7 +54,7 @@ struct InitializeTest : ::testing::Test, WithServer, velto_test::BootFixture {
         : BootFixture(velto_test::Assets{{"velto.bytes", kPackagedManifest},
                                          {"scripts.xab", velto_test::MinimalScriptsBundle()}}) {
         Initialize::SetPresenter(presenter);
-        Initialize::RegisterScene(world);
+        ScenesManager::RegisterEngineScenes(world);  // as `velto run` boots
         ConstTable::serverUrls = server.Base();
         velto_test::ContentSet nothingNew;
         nothingNew.resourceVersion = 0;
@@ -64,9 +64,14 @@ struct InitializeTest : ::testing::Test, WithServer, velto_test::BootFixture {
         if (auto* gm = GameManager::Instance()) gm->Terminate();
     }
 
+    // As `velto run` boots: the start-up scene's root makes the boot
+    // component when it starts, in the first frame.
     Initialize* Boot() {
         world.LoadScene("Initialize");
-        init = world.Find("Initialize")->GetComponent<Initialize>();
+        Step(0.0);
+        engine::GameObject* obj = world.Find("SceneRoot/Initialize");
+        init = obj ? obj->GetComponent<Initialize>() : nullptr;
+        EXPECT_NE(init, nullptr);
         return init;
     }
     VeltoEngine::IUiNodes& Nodes() { return *init->_LoadingControl->Nodes(); }
@@ -94,7 +99,7 @@ TEST_F(InitializeTest, CreatingTheBootComponentCreatesTheManagersInOrder) {
     std::vector<std::string> roots;
     for (auto* r : world.Roots()) roots.push_back(r->name());
     const std::vector<std::string> expected = {
-        "Initialize",        "ScenesManager",  "SdkManager",       "GameManager",   "DownManager",
+        "SceneRoot",         "ScenesManager",  "SdkManager",       "GameManager",   "DownManager",
         "SchedulerManager",  "NetWorkManager", "VeltoEngine.DebugInfo", "MemoryDataManager", "ResourceManager",
         "NoticeManager",     "UIManager",      "GlideManager",     "SoundManager",  "CommonConfig",
         "DownloadService",   "VideoManager",   "TouchGestures",    "TouchDispatcher", "LuaHost",

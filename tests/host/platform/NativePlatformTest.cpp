@@ -72,6 +72,28 @@ TEST_F(NativePlatformTest, AnswerToAMissingObjectIsLogged) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Nobody"));
 }
 
+// The platform side names only the object: a scene object under its
+// scene's root ("SceneRoot/Initialize") is found by its name, a root of
+// that name first; an inactive one is not.
+TEST_F(NativePlatformTest, AnAnswerFindsItsObjectByNameAtAnyDepth) {
+    auto* root = world.CreateObject("SceneRoot");
+    auto* nested = world.CreateObject("Initialize");
+    nested->SetParent(root);
+    int nestedCalls = 0;
+    nested->AddComponent<Receiver>()->RegisterMethod("StartNext", [&] { ++nestedCalls; });
+    EXPECT_TRUE(VeltoEngine::NativeMessages::Send("Initialize", "StartNext", ""));
+    EXPECT_EQ(nestedCalls, 1);
+
+    int rootCalls = 0;
+    world.CreateObject("Initialize")->AddComponent<Receiver>()->RegisterMethod("StartNext", [&] { ++rootCalls; });
+    EXPECT_TRUE(VeltoEngine::NativeMessages::Send("Initialize", "StartNext", ""));
+    EXPECT_EQ(rootCalls, 1);
+    EXPECT_EQ(nestedCalls, 1);
+
+    root->SetActive(false);
+    EXPECT_FALSE(VeltoEngine::NativeMessages::Send("SceneRoot/Initialize", "StartNext", ""));
+}
+
 TEST_F(NativePlatformTest, QuitEndsTheLoop) {
     AndroidAPI::Quit();
     EXPECT_TRUE(engine.quitRequested());

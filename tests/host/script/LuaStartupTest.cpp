@@ -40,7 +40,7 @@ TEST_P(LuaStartupTest, ShowsTheStartupDialogAndStaysInTheStartupScene) {
     VeltoEngine::ConstTable::serverUrls = server.Base();
     auto presenter = std::make_shared<Presenter>();
     Initialize::SetPresenter(presenter);
-    Initialize::RegisterScene(f.world);
+    ScenesManager::RegisterEngineScenes(f.world);  // as `velto run` boots
     f.world.LoadScene("Initialize");
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (presenter->dialogs.empty() && std::chrono::steady_clock::now() < end) f.Step(0.02);

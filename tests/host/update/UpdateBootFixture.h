@@ -70,7 +70,7 @@ protected:
         fx = std::make_unique<BootFixture>(assets);
         VeltoEngine::ConstTable::serverUrls = server.Base();
         Initialize::SetPresenter(dialogs);
-        Initialize::RegisterScene(fx->world);
+        ScenesManager::RegisterEngineScenes(fx->world);  // as `velto run` boots
     }
     std::string Data(const std::string& rel) const { return fx->storage.DataFile(rel); }
     // The run ends with its device; a new one may be set up.
@@ -90,9 +90,14 @@ protected:
                                   std::filesystem::copy_options::overwrite_existing);
     }
 
+    // As `velto run` boots: the start-up scene's root makes the boot
+    // component when it starts, in the first frame.
     Initialize* Boot() {
         fx->world.LoadScene("Initialize");
-        init = fx->world.Find("Initialize")->GetComponent<Initialize>();
+        fx->Step(0.0);
+        engine::GameObject* obj = fx->world.Find("SceneRoot/Initialize");
+        init = obj ? obj->GetComponent<Initialize>() : nullptr;
+        EXPECT_NE(init, nullptr);
         return init;
     }
     // Steps frames until `done`, within `seconds` of real time.
