@@ -3,8 +3,20 @@
 #include <vector>
 
 #include "host/core/GameManager.h"
+#include "host/core/ManagerGlobals.h"
+#include "host/media/GlideManager.h"
+#include "host/media/SoundManager.h"
+#include "host/media/VideoManager.h"
+#include "host/net/NetWorkManager.h"
+#include "host/platform/SdkManager.h"
+#include "host/platform/SystemSettings.h"
+#include "host/resources/ResourceManager.h"
+#include "host/scenes/ScenesManager.h"
 #include "host/script/LuaGlue.h"
 #include "host/script/LuaRegistry.h"
+#include "host/script/SchedulerManager.h"
+#include "host/ui/NoticeManager.h"
+#include "host/update/DownManager.h"
 
 using lua::glue::Started;
 
@@ -59,3 +71,45 @@ void RegisterGameManagerLua(lua_State* L) {
         .Field("Ips", &WhilteList::Ips)
         .Field("AccountNames", &WhilteList::AccountNames);
 }
+
+namespace {
+
+// The "g_" globals in their order: each holds its manager's single
+// instance (or, when clearing, nil).
+template <class Visit>
+void VisitManagerGlobals(Visit&& set) {
+    set("g_GameManager", GameManager::Instance());
+    set("g_ResourcesManager", ResourceManager::Instance());
+    set("g_SystemSettings", SystemSettings::Instance());
+    set("g_SoundManager", SoundManager::Instance());
+    set("g_SceneManager", ScenesManager::Instance());
+    set("g_NetWorkManager", NetWorkManager::Instance());
+    set("g_NoticeManager", NoticeManager::Instance());
+    set("g_VideoManager", VideoManager::Instance());
+    set("g_SchedulerManager", SchedulerManager::Instance());
+    set("g_GlideManager", GlideManager::Instance());
+    set("g_DownManager", DownManager::Instance());
+    set("g_SdkManager", SdkManager::Instance());
+}
+
+}  // namespace
+
+namespace VeltoEngine {
+
+void SetManagerGlobals(lua::State& state, bool clear) {
+    VisitManagerGlobals([&](const char* name, auto* instance) {
+        if (clear) state.SetGlobal(name, nullptr);
+        else state.SetGlobal(name, instance);
+    });
+}
+
+std::vector<std::pair<std::string, const std::type_info*>> ManagerGlobalTypes() {
+    std::vector<std::pair<std::string, const std::type_info*>> out;
+    VisitManagerGlobals([&](const char* name, auto* instance) {
+        using T = std::remove_pointer_t<decltype(instance)>;
+        out.emplace_back(name, &typeid(T));
+    });
+    return out;
+}
+
+}  // namespace VeltoEngine

@@ -11,24 +11,14 @@
 #include "engine/files/Files.h"
 #include "engine/files/SafePath.h"
 #include "host/core/ConstTable.h"
-#include "host/core/GameManager.h"
-#include "host/media/GlideManager.h"
-#include "host/media/SoundManager.h"
-#include "host/media/VideoManager.h"
-#include "host/net/NetWorkManager.h"
-#include "host/platform/SdkManager.h"
-#include "host/platform/SystemSettings.h"
+#include "host/core/ManagerGlobals.h"
 #include "host/resources/ResourceManager.h"
-#include "host/scenes/ScenesManager.h"
 #include "host/script/BuiltinScripts.h"
 #include "host/script/LuaGlue.h"
 #include "host/script/LuaRegistry.h"
-#include "host/script/SchedulerManager.h"
 #include "host/script/ScriptArg_lua.h"
 #include "host/script/ScriptFunction.h"
 #include "host/script/lua/Lua.h"
-#include "host/ui/NoticeManager.h"
-#include "host/update/DownManager.h"
 #include "host/base/DebugInfo.h"
 #include "host/base/Messenger.h"
 
@@ -135,32 +125,6 @@ std::string ScriptPath(std::string_view name) {
     return path + ".lua";
 }
 
-
-// The "g_" globals in their order: each holds its manager's single
-// instance (or, when clearing, nil).
-template <class Visit>
-void VisitManagerGlobals(Visit&& set) {
-    set("g_GameManager", GameManager::Instance());
-    set("g_ResourcesManager", ResourceManager::Instance());
-    set("g_SystemSettings", SystemSettings::Instance());
-    set("g_SoundManager", SoundManager::Instance());
-    set("g_SceneManager", ScenesManager::Instance());
-    set("g_NetWorkManager", NetWorkManager::Instance());
-    set("g_NoticeManager", NoticeManager::Instance());
-    set("g_VideoManager", VideoManager::Instance());
-    set("g_SchedulerManager", SchedulerManager::Instance());
-    set("g_GlideManager", GlideManager::Instance());
-    set("g_DownManager", DownManager::Instance());
-    set("g_SdkManager", SdkManager::Instance());
-}
-
-void SetManagerGlobals(lua::State& state, bool clear) {
-    VisitManagerGlobals([&](const char* name, auto* instance) {
-        if (clear) state.SetGlobal(name, nullptr);
-        else state.SetGlobal(name, instance);
-    });
-}
-
 }  // namespace
 
 LuaHost::LuaHost() = default;
@@ -216,12 +180,7 @@ void LuaHost::Publish(lua::State& state, lua::FrameLoop& loop) {
 }
 
 std::vector<std::pair<std::string, const std::type_info*>> LuaHost::ManagerGlobals() {
-    std::vector<std::pair<std::string, const std::type_info*>> out;
-    VisitManagerGlobals([&](const char* name, auto* instance) {
-        using T = std::remove_pointer_t<decltype(instance)>;
-        out.emplace_back(name, &typeid(T));
-    });
-    return out;
+    return VeltoEngine::ManagerGlobalTypes();
 }
 
 void LuaHost::InstallFrameSupport(lua::State& state, lua::FrameLoop& loop) {
@@ -387,12 +346,12 @@ void LuaHost::Close() {
 
 void LuaHost::BindLuaInfo() {
     if (!IsOpen()) return;
-    SetManagerGlobals(*state_, false);
+    VeltoEngine::SetManagerGlobals(*state_, false);
 }
 
 void LuaHost::UnbindLuaInfo() {
     if (!IsOpen()) return;
-    SetManagerGlobals(*state_, true);
+    VeltoEngine::SetManagerGlobals(*state_, true);
 }
 
 std::optional<std::string> LuaHost::ReadScript(std::string_view name) const {
