@@ -918,6 +918,7 @@ function ScenesManager:GetUICamera() end
 function ScenesManager:MoveCameras(a1, a2, a3) end
 ---@param a1 boolean
 function ScenesManager:SetBlur(a1) end
+function ScenesManager:ScreenShotToToTexture() end
 
 ScenesManager = ScenesManager or {}
 ---@class ScenesManager.SceneTransitionData

@@ -58,14 +58,16 @@ public:
     bool HasMethod(const std::string& name) const;
     bool CallMethod(const std::string& name, const MethodArg& arg = {});
 
-    // Timed calls by method name, on game time.
+    // Timed calls by method name, on game time; they fire while the
+    // object is inactive too.
     void Invoke(const std::string& method, double delay);
     void InvokeRepeating(const std::string& method, double delay, double rate);
     void CancelInvoke(const std::string& method);
     void CancelInvoke();
     bool IsInvoking(const std::string& method) const;
 
-    // Frame tasks owned by this component; they end when it is destroyed.
+    // Frame tasks owned by this component; they end when it is destroyed
+    // or its object is deactivated.
     TaskHandle StartTask(Task task);
     void StopTask(const TaskHandle& handle);
     void StopAllTasks();

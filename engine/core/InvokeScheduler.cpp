@@ -31,7 +31,9 @@ void InvokeScheduler::Add(Component* target, const std::string& method, double d
             timers.Kill(*self);
             return;
         }
-        if (c->gameObject() && c->gameObject()->activeInHierarchy()) c->CallMethod(method);
+        // Fires on inactive objects too (a component that shows its object
+        // again after a delay relies on it); destroyed ones are gone above.
+        if (c->gameObject() && !c->IsDestroyed()) c->CallMethod(method);
     });
     entries_.push_back({*self, target, method});
 }

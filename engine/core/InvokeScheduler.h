@@ -16,8 +16,9 @@ public:
     explicit InvokeScheduler(TimerCore& timers) : timers_(timers) {}
     ~InvokeScheduler();
 
-    // rate <= 0: once. The call is skipped while the target's object is
-    // inactive; a destroyed target ends it.
+    // rate <= 0: once. The call fires while the target's object is
+    // inactive too (frame tasks, by contrast, end on deactivation); a
+    // destroyed target ends it.
     void Add(Component* target, const std::string& method, double delay, double rate);
     void Cancel(const Component* target, const std::string& method);  // empty: all of target's
     bool IsPending(const Component* target, const std::string& method) const;

@@ -55,9 +55,14 @@ void World::OnActivationChanged(GameObject* obj, bool nowActive) {
         if (c->destroyed_) continue;
         if (nowActive) {
             OnComponentAttached(c.get());
-        } else if (c->enabledCalled_) {
-            c->enabledCalled_ = false;
-            c->OnDisable();
+        } else {
+            // A deactivated object's frame tasks end with it (its timed
+            // calls by name do not: they fire while it is inactive).
+            c->StopAllTasks();
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->OnDisable();
+            }
         }
     }
     auto kids = obj->children_;

@@ -184,4 +184,9 @@ Material& Renderer::material() {
     return *sharedMaterial;
 }
 
+uint64_t& Renderer::OverlayPass() {
+    static uint64_t pass = 0;
+    return pass;
+}
+
 }  // namespace engine

@@ -38,8 +38,19 @@ public:
     // The same with the camera's projection taken once for many renderers.
     virtual void Build(const Camera& camera, const ScreenProjector& view, std::vector<DrawCall>& out) const = 0;
 
+    // Renderers that may sit under an overlay canvas (particles): there they
+    // draw in the overlay pass, in screen pixels, at their sorting order
+    // among the canvases, and not through the cameras.
+    virtual bool DrawsInOverlay() const { return false; }
+    virtual void BuildOverlay(std::vector<DrawCall>& /*out*/) const {}
+    // The canvas walk marks them each frame; a mark of an older walk is stale.
+    void MarkOverlay() const { overlayPass_ = OverlayPass(); }
+    bool InOverlay() const { return overlayPass_ != 0 && overlayPass_ == OverlayPass(); }
+    static uint64_t& OverlayPass();
+
 private:
     const Material* ownMaterial_ = nullptr;
+    mutable uint64_t overlayPass_ = 0;
 };
 
 class SpriteRenderer : public Renderer {

@@ -27,7 +27,7 @@ void Visit(GameObject* o, const Camera& cam, const ScreenProjector& view, std::m
     if (cam.Draws(o->layer)) {
         for (const auto& c : o->components()) {
             auto* r = dynamic_cast<const Renderer*>(c.get());
-            if (!r || !r->isActiveAndEnabled()) continue;
+            if (!r || !r->isActiveAndEnabled() || r->InOverlay()) continue;
             r->Build(cam, view, groups[{r->sortingLayerID, r->sortingOrder}]);
         }
     }

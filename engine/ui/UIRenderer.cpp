@@ -63,6 +63,15 @@ void Walk(GameObject* o, Ctx ctx, Collector& col, bool isRoot) {
     bool hideGraphic = false;
     for (auto* m : o->GetComponents<Mask>())
         if (m->enabled() && !m->showMaskGraphic) hideGraphic = true;
+    if (!col.camera)
+        for (auto* r : o->GetComponents<Renderer>())
+            if (r->isActiveAndEnabled() && r->DrawsInOverlay()) {
+                r->MarkOverlay();
+                const size_t b = col.NewBatch(col.batches[ctx.batch].canvas);
+                col.batches[b].sortingLayer = r->sortingLayerID;
+                col.batches[b].sortingOrder = r->sortingOrder;
+                col.batches[b].renderers.push_back(r);
+            }
     for (auto* gr : o->GetComponents<Graphic>()) {
         if (!gr->isActiveAndEnabled()) continue;
         auto* mg = dynamic_cast<MaskableGraphic*>(gr);
@@ -117,6 +126,7 @@ void UIRenderer::UpdateCanvases(const World& world) {
 
 std::vector<UIBatch> UIRenderer::CollectBatches(const World& world) {
     std::vector<UIBatch> batches;
+    ++Renderer::OverlayPass();
     const auto cams = Camera::allCameras(world);
     for (auto* root : RootCanvases(world)) {
         const RenderMode mode = root->effectiveRenderMode();
@@ -148,6 +158,8 @@ std::vector<UIBatch> UIRenderer::CollectBatches(const World& world) {
 }
 
 void UIRenderer::BuildDrawCalls(const UIBatch& batch, const Camera* camera, std::vector<DrawCall>& out) {
+    for (const Renderer* r : batch.renderers)
+        if (!camera) r->BuildOverlay(out);
     for (const auto& item : batch.items) {
         if (!item.visible || !item.graphic) continue;
         if (item.clipped && (item.clip.width <= 0 || item.clip.height <= 0)) continue;

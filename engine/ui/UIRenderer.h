@@ -23,6 +23,7 @@ class Camera;
 class Canvas;
 class Graphic;
 class RenderDevice;
+class Renderer;
 class World;
 
 struct UIDrawItem {
@@ -42,6 +43,8 @@ struct UIBatch {
     float distance = 0.0f;
     uint64_t sequence = 0;
     std::vector<UIDrawItem> items;
+    // Overlay renderers (particles) drawn as this batch.
+    std::vector<const Renderer*> renderers;
 };
 
 class UIRenderer {

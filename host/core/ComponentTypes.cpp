@@ -3,6 +3,10 @@
 #include "engine/animation/Animation.h"
 #include "engine/animation/Animator.h"
 #include "engine/video/MediaPlayerType.h"
+#include "engine/particles/ParticleTypes.h"
+#include "host/effects/EffectLifetime.h"
+#include "host/effects/MaterialAnimation.h"
+#include "host/effects/ScreenComponents.h"
 #include "host/effects/SceneBlur.h"
 #include "host/input/CameraControl.h"
 #include "host/input/SelectObject.h"
@@ -23,6 +27,10 @@ void RegisterHostComponentTypes() {
         RegisterCameraControlType();
         RegisterSelectObjectType();
         RegisterSceneBlurType();
+        engine::RegisterParticleTypes();
+        RegisterEffectLifetimeTypes();
+        RegisterMaterialAnimationTypes();
+        RegisterScreenComponentTypes();
         return true;
     }();
     (void)once;

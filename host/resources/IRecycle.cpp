@@ -1,5 +1,7 @@
 #include "host/resources/IRecycle.h"
 
+#include "engine/particles/ParticleSystem.h"
+
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
@@ -23,6 +25,11 @@ bool IRecycle::OnRecycle() {
 }
 
 void IRecycle::Park(GameObjectPool& pool) {
+    // Timed calls of the last use end here: one still pending (a delayed
+    // show of a hidden effect) must not reach the parked object.
+    std::vector<engine::Component*> all;
+    gameObject()->GetComponentsInChildren<engine::Component>(all, true);
+    for (auto* c : all) c->CancelInvoke();
     gameObject()->SetActive(false);
     gameObject()->SetParent(pool.Parent, false);
 }
@@ -70,5 +77,26 @@ bool EffectRecycle::Reset() {
         return false;
     }
     for (size_t i = 0; i < mine.size(); ++i) mine[i]->SetEnabled(theirs[i]->enabled());
+    std::vector<engine::ParticleSystem*> myParts, theirParts;
+    gameObject()->GetComponentsInChildren<engine::ParticleSystem>(myParts, true);
+    tpl->GetComponentsInChildren<engine::ParticleSystem>(theirParts, true);
+    if (myParts.size() != theirParts.size()) {
+        VeltoEngine::DebugInfo::Log("EffectRecycle Error -- " + pool->PrefabName, VeltoEngine::LogLevel::Error);
+        return false;
+    }
+    for (size_t i = 0; i < myParts.size(); ++i) myParts[i]->loop = theirParts[i]->loop;
     return true;
+}
+
+void EffectRecycle::OnUse() {
+    used_ = true;
+    std::vector<engine::ParticleSystem*> parts;
+    gameObject()->GetComponentsInChildren<engine::ParticleSystem>(parts, true);
+    for (auto* p : parts) p->Play(false);
+}
+
+// The first hand-out plays on the first frame (OnUse from Start); every
+// later one as it is handed out.
+void EffectRecycle::OnEnable() {
+    if (used_) OnUse();
 }

@@ -30,7 +30,17 @@ protected:
     bool Reset() override;
 };
 
+// Plays every particle system under the effect (inactive ones included) on
+// each hand-out, and on return gives renderers and particle systems the
+// template's enabled and looping flags back.
 class EffectRecycle : public IRecycle {
+public:
+    void OnUse() override;
+    void OnEnable() override;
+
 protected:
     bool Reset() override;
+
+private:
+    bool used_ = false;
 };

@@ -1,5 +1,7 @@
 #include "host/scenes/ScenesManager.h"
 
+#include "host/effects/ScreenComponents.h"
+
 #include <algorithm>
 #include <string>
 
@@ -156,6 +158,14 @@ void ScenesManager::SetBlur(bool blur) {
     SceneBase* scene = _currentScene.get();
     if (auto* control = scene ? dynamic_cast<VeltoEngine::CameraControl*>(scene->SceneCameraControl.get()) : nullptr)
         control->SetBlur(blur);
+}
+
+void ScenesManager::ScreenShotToToTexture() {
+    engine::Camera* ui = GetUICamera();
+    if (!ui) return;
+    ScreenShot* shot = ui->gameObject()->GetComponent<ScreenShot>();
+    if (!shot) shot = ui->gameObject()->AddComponent<ScreenShot>();
+    shot->Capture = 1;
 }
 
 std::string ScenesManager::SpecailCameraPath() {

@@ -77,6 +77,9 @@ public:
     // Blur is the scene camera controller's; without one nothing happens.
     // With one it throws VeltoEngine::NotAvailable: the blur is not built.
     void SetBlur(bool blur);
+    // Puts the screenshot component on the UI camera's object (once) and
+    // sets its capture flag; nothing else follows from it.
+    void ScreenShotToToTexture();
     // A free slot for scripts.
     std::shared_ptr<engine::Texture> SceneTexture;
 

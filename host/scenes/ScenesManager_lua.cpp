@@ -68,6 +68,7 @@ void RegisterScenesManagerLua(lua_State* L) {
         .Method("GetUICamera", &ScenesManager::GetUICamera)
         .Method("MoveCameras", &ScenesManager::MoveCameras)
         .Method("SetBlur", &ScenesManager::SetBlur)
+        .Method("ScreenShotToToTexture", &ScenesManager::ScreenShotToToTexture)
         .Field("SceneTexture", &ScenesManager::SceneTexture)
         .Property("CurrSceneID", &ScenesManager::CurrSceneID, &ScenesManager::SetCurrSceneID)
         .Property("LastSceneID", &ScenesManager::LastSceneID)

@@ -118,11 +118,12 @@ TEST_F(LuaRegistryTest, EveryUnbuiltOperationFailsLoudly) {
     EXPECT_THAT(RunError("GuideMask.Anything()"), ::testing::HasSubstr("GuideMask.Anything is not available in this build"));
 }
 
-// Instances reach placeholder methods and properties too.
-TEST_F(LuaRegistryTest, AnInstanceReachesItsPlaceholders) {
+// Instances reach their class's operations through the same table: the
+// screenshot switch, once a placeholder, now runs (without a UI camera it
+// does nothing).
+TEST_F(LuaRegistryTest, AnInstanceReachesItsOperations) {
     ScenesManager::Create();
     state.SetGlobal("g_SceneManager", ScenesManager::Instance());
-    EXPECT_THAT(RunError("g_SceneManager:ScreenShotToToTexture()"),
-                ::testing::HasSubstr("ScenesManager.ScreenShotToToTexture is not available in this build"));
+    EXPECT_TRUE(state.DoString("g_SceneManager:ScreenShotToToTexture()", "=test"));
     ScenesManager::Instance()->Terminate();
 }
