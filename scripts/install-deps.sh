@@ -14,6 +14,8 @@ PACKAGES=(
   libpcre2-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   zlib1g-dev liblzma-dev libzip-dev libprotobuf-dev protobuf-compiler
   libcxxopts-dev libpng-dev libjpeg-dev
+  # the image-pass benchmark compares against OpenCV (bench only)
+  libopencv-imgproc-dev
   xz-utils curl nginx openssl
 )
 
