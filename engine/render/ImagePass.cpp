@@ -148,7 +148,6 @@ void Taps(const Texture& srcTex, const Texture& dstTex, std::span<const glm::vec
     }
     const int w = s.width, h = s.height;
     std::vector<uint32_t> acc(static_cast<size_t>(w) * 4);
-    std::vector<int> cx0(static_cast<size_t>(w)), cx1(static_cast<size_t>(w));
     struct Tap { int ix, iy, w00, w10, w01, w11; };
     std::vector<Tap> taps;
     for (const glm::vec2& o : offsets) {
@@ -163,20 +162,29 @@ void Taps(const Texture& srcTex, const Texture& dstTex, std::span<const glm::vec
         taps.push_back(t);
     }
     const uint32_t total = 256u * static_cast<uint32_t>(taps.size());
+    // Column tables per tap, taken once, so the row loop has no clamping.
+    std::vector<std::vector<int>> col0(taps.size()), col1(taps.size());
+    for (size_t k = 0; k < taps.size(); ++k) {
+        col0[k].resize(static_cast<size_t>(w));
+        col1[k].resize(static_cast<size_t>(w));
+        for (int x = 0; x < w; ++x) {
+            col0[k][static_cast<size_t>(x)] = std::clamp(x + taps[k].ix, 0, w - 1) * 4;
+            col1[k][static_cast<size_t>(x)] = std::clamp(x + taps[k].ix + 1, 0, w - 1) * 4;
+        }
+    }
     for (int y = 0; y < h; ++y) {
         std::fill(acc.begin(), acc.end(), total / 2);
-        for (const Tap& t : taps) {
-            for (int x = 0; x < w; ++x) {
-                cx0[static_cast<size_t>(x)] = std::clamp(x + t.ix, 0, w - 1) * 4;
-                cx1[static_cast<size_t>(x)] = std::clamp(x + t.ix + 1, 0, w - 1) * 4;
-            }
+        for (size_t k = 0; k < taps.size(); ++k) {
+            const Tap& t = taps[k];
+            const int* c0 = col0[k].data();
+            const int* c1 = col1[k].data();
             const uint8_t* r0 = s.Row(std::clamp(y + t.iy, 0, h - 1));
             const uint8_t* r1 = s.Row(std::clamp(y + t.iy + 1, 0, h - 1));
             for (int x = 0; x < w; ++x) {
-                const uint8_t* a = r0 + cx0[static_cast<size_t>(x)];
-                const uint8_t* b = r0 + cx1[static_cast<size_t>(x)];
-                const uint8_t* c = r1 + cx0[static_cast<size_t>(x)];
-                const uint8_t* e = r1 + cx1[static_cast<size_t>(x)];
+                const uint8_t* a = r0 + c0[x];
+                const uint8_t* b = r0 + c1[x];
+                const uint8_t* c = r1 + c0[x];
+                const uint8_t* e = r1 + c1[x];
                 uint32_t* o = acc.data() + static_cast<size_t>(x) * 4;
                 for (int k = 0; k < 4; ++k)
                     o[k] += static_cast<uint32_t>(a[k] * t.w00 + b[k] * t.w10 + c[k] * t.w01 + e[k] * t.w11);
