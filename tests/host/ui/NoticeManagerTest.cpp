@@ -75,8 +75,9 @@ TEST_F(NoticeManagerTest, AFourthNoticeRemovesTheOldestAtOnce) {
     RunTo(1.15);
     EXPECT_EQ(nm->ShownCount(), 3);
     EXPECT_TRUE(objs[3]->activeSelf());
+    engine::Ref<engine::GameObject> oldest = objs[3]->ref();
     RunTo(1.25);
-    EXPECT_TRUE(objs[3]->IsDestroyed() || objs[3]->IsDestroyPending());
+    EXPECT_TRUE(!oldest || oldest->IsDestroyPending());
     EXPECT_EQ(nm->ShownCount(), 2);
     EXPECT_FALSE(objs[0]->activeSelf());
     RunTo(1.5);
@@ -95,8 +96,9 @@ TEST_F(NoticeManagerTest, ASingleNoticeStaysTwoSecondsThenRisesFadesAndGoes) {
     RunTo(2.38);
     EXPECT_GT(Y(a), 5.0f);
     EXPECT_LT(a->GetComponent<engine::CanvasGroup>()->alpha, 0.9f);
+    engine::Ref<engine::GameObject> held = a->ref();
     RunTo(2.6);
-    EXPECT_TRUE(a->IsDestroyed());
+    EXPECT_FALSE(held);  // destroyed and freed
     EXPECT_EQ(nm->ShownCount(), 0);
 }
 
@@ -109,11 +111,12 @@ TEST_F(NoticeManagerTest, ClearDuringTheWaitLeavesNothingAndNoLoop) {
     nm->ShowNotice(b->transform()->RefAs<engine::RectTransform>().get());
     RunTo(0.3);  // b shown, the loop waits
     ASSERT_TRUE(b->activeSelf());
+    engine::Ref<engine::GameObject> aRef = a->ref(), bRef = b->ref();
     nm->ClearAllNotices();
     EXPECT_FALSE(nm->isLoop);
     Step(0.01);
-    EXPECT_TRUE(a->IsDestroyed());
-    EXPECT_TRUE(b->IsDestroyed());
+    EXPECT_FALSE(aRef);
+    EXPECT_FALSE(bRef);
     EXPECT_EQ(engine.tasks().Count(), 0u);
     engine::GameObject* c = Make("c")->gameObject();
     engine::GameObject* d = Make("d")->gameObject();

@@ -71,11 +71,11 @@ TEST_F(UIVLayoutTest, PendingRequestsLayOutEveryFrameAndItemsAreDestroyedByName)
     auto* c = Item({0, 1}, 30);
     Step(0.02);
     EXPECT_EQ(c->anchoredPosition(), glm::vec2(7, 7));  // no request: not laid out
+    engine::Ref<engine::GameObject> first = a->gameObject()->ref();
     layout->DestoryItem(0);
     layout->DestoryItem(9);
     Step(0.02);
-    EXPECT_TRUE(a->gameObject()->IsDestroyed() || a->gameObject()->IsDestroyPending() ||
-                list->children().size() == 2u);
+    EXPECT_TRUE(!first || first->IsDestroyPending());
     EXPECT_EQ(list->children().size(), 2u);
 }
 
