@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/core/InvokeScheduler.h"
@@ -143,7 +144,41 @@ void World::Compact() {
     holes_ = 0;
 }
 
+void World::DestroyImmediate(Component* c) {
+    if (!c || c->destroyed_) return;
+    if (c->owner_ && c == c->owner_->transform_) {
+        LogError("a transform cannot be destroyed; destroy its object instead");
+        return;
+    }
+    auto keep = c->shared_from_this();
+    DestroyComponentNow(*c);
+    // Off its object's list once no pass can be walking it.
+    c->destroyPending_ = true;
+    if (c->owner_) detachPending_.emplace_back(c->weak_from_this(), c->owner_->weak_from_this());
+}
+
+void World::DestroyComponentNow(Component& c) {
+    if (c.enabledCalled_) {
+        c.enabledCalled_ = false;
+        c.OnDisable();
+    }
+    if (c.awoken_) c.OnDestroy();
+    c.destroyed_ = true;
+    ++destructions_;
+    if (Engine::HasCurrent()) {
+        Engine::Current().tasks().StopOwnedBy(&c);
+        Engine::Current().invokes().Cancel(&c, {});
+    }
+}
+
 void World::FlushDestroyed() {
+    for (auto& [weakComponent, weakOwner] : std::exchange(detachPending_, {})) {
+        auto c = weakComponent.lock();
+        auto o = weakOwner.lock();
+        if (!c || !o || o->destroyed_) continue;
+        auto& v = o->components_;
+        v.erase(std::remove(v.begin(), v.end(), c), v.end());
+    }
     // OnDestroy may destroy more; keep going until nothing is pending.
     while (!pendingObjects_.empty() || !pendingComponents_.empty()) {
         auto comps = std::move(pendingComponents_);
@@ -152,17 +187,7 @@ void World::FlushDestroyed() {
             auto c = w.lock();
             if (!c || c->destroyed_) continue;
             auto* o = c->owner_;
-            if (c->enabledCalled_) {
-                c->enabledCalled_ = false;
-                c->OnDisable();
-            }
-            if (c->awoken_) c->OnDestroy();
-            c->destroyed_ = true;
-            ++destructions_;
-            if (Engine::HasCurrent()) {
-                Engine::Current().tasks().StopOwnedBy(c.get());
-                Engine::Current().invokes().Cancel(c.get(), {});
-            }
+            DestroyComponentNow(*c);
             if (o) {
                 auto& v = o->components_;
                 v.erase(std::remove(v.begin(), v.end(), c), v.end());

@@ -27,6 +27,10 @@ public:
     void Destroy(GameObject* obj);
     void Destroy(Component* c);
     void DestroyImmediate(GameObject* obj);
+    // Destroys a component now: it is disabled and told, and from here on
+    // counts as none (GetComponent skips it, so a new one of its type can
+    // be added at once). It leaves its object's list at the frame's end.
+    void DestroyImmediate(Component* c);
     // Runs pending destructions now (the main loop calls it at frame end).
     void FlushDestroyed();
 
@@ -64,6 +68,7 @@ public:
 private:
     void EnsureStarted(Component* c);
     void DestroyNow(GameObject* obj);
+    void DestroyComponentNow(Component& c);
     template <class F> void ForEachActiveComponent(F&& f);
 
     void Compact();
@@ -76,6 +81,9 @@ private:
     uint64_t destructions_ = 0;
     std::vector<Ref<GameObject>> pendingObjects_;
     std::vector<std::weak_ptr<Component>> pendingComponents_;
+    // Components destroyed at once, still on their object's list until the
+    // frame's end.
+    std::vector<std::pair<std::weak_ptr<Component>, std::weak_ptr<GameObject>>> detachPending_;
     std::map<std::string, SceneLoader> scenes_;
     SceneLoader fallbackLoader_;
     std::string activeScene_;

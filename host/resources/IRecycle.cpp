@@ -7,6 +7,13 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Scrollbar.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
 #include "host/base/DebugInfo.h"
 
 bool IRecycle::OnRecycle() {
@@ -54,12 +61,44 @@ bool IRecycle::Reset() {
     return true;
 }
 
+namespace {
+
+// A script's listener carries the function it was made from; the host's
+// carry none.
+template <class... A>
+void DropScriptListeners(engine::UIEvent<A...>& event) {
+    event.RemoveListenersIf([](const std::shared_ptr<const void>& origin) { return origin != nullptr; });
+}
+
+template <class C, class F>
+void ForEachUnder(engine::GameObject* root, F f) {
+    std::vector<C*> found;
+    root->GetComponentsInChildren<C>(found, true);
+    for (C* c : found) f(*c);
+}
+
+}  // namespace
+
 bool UIRecycle::Reset() {
     auto pool = Pool.lock();
     if (!pool) return false;
     // Without its template the pool was cleared: the panel is not taken back.
     if (!pool->PrefabGameObject) return false;
     Park(*pool);
+    engine::GameObject* panel = gameObject();
+    ForEachUnder<engine::Component>(panel, [](engine::Component& c) {
+        if (auto* part = dynamic_cast<IPanelRecycled*>(&c)) part->OnPanelRecycled();
+    });
+    ForEachUnder<engine::Button>(panel, [](engine::Button& b) { DropScriptListeners(b.onClick); });
+    ForEachUnder<engine::Toggle>(panel, [](engine::Toggle& t) { DropScriptListeners(t.onValueChanged); });
+    ForEachUnder<engine::Slider>(panel, [](engine::Slider& s) { DropScriptListeners(s.onValueChanged); });
+    ForEachUnder<engine::Scrollbar>(panel, [](engine::Scrollbar& s) { DropScriptListeners(s.onValueChanged); });
+    ForEachUnder<engine::ScrollRect>(panel, [](engine::ScrollRect& s) { DropScriptListeners(s.onValueChanged); });
+    ForEachUnder<engine::Dropdown>(panel, [](engine::Dropdown& d) { DropScriptListeners(d.onValueChanged); });
+    ForEachUnder<engine::InputField>(panel, [](engine::InputField& f) {
+        DropScriptListeners(f.onValueChanged);
+        DropScriptListeners(f.onEndEdit);
+    });
     return true;
 }
 

@@ -25,6 +25,21 @@ protected:
     void Park(GameObjectPool& pool);
 };
 
+// A part of a pooled panel that its return to the pool clears, so a panel
+// taken again behaves like a new one: the Lua bridge goes, handlers a
+// script installed are dropped. Implemented by the UI components that hold
+// such things.
+class IPanelRecycled {
+public:
+    virtual ~IPanelRecycled() = default;
+    virtual void OnPanelRecycled() = 0;
+};
+
+// Recycling a panel parks it and clears what scripts attached to it: every
+// IPanelRecycled part (the root's Lua bridge at once, with its delayed calls
+// and Lua references; the UIEventListener handlers a script set) and the
+// listeners scripts added to its buttons, toggles, sliders, scroll bars,
+// scroll views, input fields and dropdowns. Listeners the host wired stay.
 class UIRecycle : public IRecycle {
 protected:
     bool Reset() override;

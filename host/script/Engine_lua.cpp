@@ -145,7 +145,11 @@ void RegisterEngineLua(lua_State* L) {
             t.SetText(std::move(s));
         });
     lua::Class<engine::Button, engine::Component>(L, "Button")
-        .Method("AddClick", [](engine::Button& b, lua::Function fn) { return b.onClick.AddListener([fn] { fn(); }); })
+        // The listener carries its function, so recycling a panel finds it.
+        .Method("AddClick",
+                [](engine::Button& b, lua::Function fn) {
+                    return b.onClick.AddListener([fn] { fn(); }, std::make_shared<lua::Function>(fn));
+                })
         .Method("RemoveClick", [](engine::Button& b, int id) { return b.onClick.RemoveListener(id); })
         .Method("Click", [](engine::Button& b) { b.onClick.Invoke(); });
     lua::Class<engine::Slider, engine::Component>(L, "Slider")

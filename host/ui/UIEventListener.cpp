@@ -36,3 +36,9 @@ void UIEventListener::CallBase(const VoidDelegate& d, engine::BaseEventData& e) 
     engine::PointerEventData data(e.eventSystem);
     Call(d, data);
 }
+
+void UIEventListener::OnPanelRecycled() {
+    for (VoidDelegate* d : {&onClick, &onDown, &onEnter, &onExit, &onUp, &onSelect, &onUpdateSelect, &onBeginDrag,
+                            &onDrag, &onEndDrag})
+        if (d->origin()) *d = {};
+}

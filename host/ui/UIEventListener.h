@@ -8,6 +8,7 @@
 #include "engine/ui/EventData.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/UIBehaviour.h"
+#include "host/resources/IRecycle.h"
 
 using VoidDelegate = engine::Delegate<engine::PointerEventData&>;
 
@@ -23,7 +24,8 @@ class UIEventListener : public engine::UIBehaviour,
                         public engine::IBeginDragHandler,
                         public engine::IDragHandler,
                         public engine::IEndDragHandler,
-                        public engine::IEventHandlerFilter {
+                        public engine::IEventHandlerFilter,
+                        public IPanelRecycled {
 public:
     std::string_view typeName() const override { return "UIEventListener"; }
 
@@ -45,6 +47,10 @@ public:
     void OnBeginDrag(engine::PointerEventData& e) override { Call(onBeginDrag, e); }
     void OnDrag(engine::PointerEventData& e) override { Call(onDrag, e); }
     void OnEndDrag(engine::PointerEventData& e) override { Call(onEndDrag, e); }
+
+    // A pooled panel's return drops the handlers a script set (those carry
+    // the function they were made from); the host's stay.
+    void OnPanelRecycled() override;
 
     bool HandlesDrags() const { return onBeginDrag || onDrag || onEndDrag; }
     bool HandlesEvent(const std::type_info& handler) const override;

@@ -252,6 +252,15 @@ void UILuaBridge::SliderValueChange(float t) {
     if (changleLister) changleLister(t);
 }
 
+void UILuaBridge::OnPanelRecycled() {
+    engine::GameObject* panel = gameObject();
+    if (engine::World* world = panel ? panel->world() : nullptr) {
+        world->DestroyImmediate(this);
+        // A bridge that never woke (added to a hidden panel) is not told.
+        OnDestroy();
+    }
+}
+
 void UILuaBridge::OnDestroy() {
     for (auto& [slider, id] : _sliderListeners)
         if (slider) slider->onValueChanged.RemoveListener(id);

@@ -14,6 +14,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/Delegate.h"
+#include "host/resources/IRecycle.h"
 #include "host/script/LuaBridge.h"
 #include "host/script/ScriptFunction.h"
 
@@ -31,7 +32,7 @@ using onChangleValue = engine::Delegate<float>;
 
 extern const ScriptFunction kUILuaBridgeInvoke;
 
-class UILuaBridge : public LuaBridge {
+class UILuaBridge : public LuaBridge, public IPanelRecycled {
 public:
     // Registers the methods templates and clips call by name:
     // "SliderValueChange" (a slider's value) and "OnAnimationEvent" (the
@@ -105,6 +106,9 @@ public:
     void LuaFixedUpdate() override { Invoke("FixedUpdate"); }
     void LuaUpdatePerSecond() override { Invoke("UpdatePerSecond"); }
     void OnDestroy() override;
+    // A pooled panel's return removes its bridge at once (its delayed calls
+    // and Lua references go with it): the script attaches a fresh one.
+    void OnPanelRecycled() override;
 
 private:
     // The canvas the conversions go through: the one on the panel, else

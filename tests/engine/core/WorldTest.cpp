@@ -102,6 +102,29 @@ TEST(World, DestroyedComponentCountsAsNoneAndLeavesItsObject) {
     EXPECT_NE(a->GetComponent<Transform>(), nullptr);
 }
 
+// At once: told, none from here on, a new one of its type added in the same
+// frame is the one found; it leaves the object's list at the frame's end.
+TEST(World, AComponentDestroyedAtOnceMakesRoomForANewOne) {
+    velto_test::EngineFixture f;
+    std::vector<std::string> log;
+    auto* a = f.world.CreateObject("a");
+    auto* p = a->AddComponent<Probe>();
+    p->log = &log;
+    Ref<Probe> rp = p->RefAs<Probe>();
+    f.world.DestroyImmediate(p);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:disable", "a:destroy"}));
+    EXPECT_FALSE(rp);
+    EXPECT_EQ(a->GetComponent<Probe>(), nullptr);
+    auto* fresh = a->AddComponent<Probe>();
+    EXPECT_EQ(a->GetComponent<Probe>(), fresh);
+    f.world.DestroyImmediate(p);  // a second time does nothing
+    f.Step(0.01);
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_EQ(a->GetComponents<Probe>(), std::vector<Probe*>{fresh});
+    f.world.DestroyImmediate(a->transform());  // refused
+    EXPECT_NE(a->GetComponent<Transform>(), nullptr);
+}
+
 TEST(World, SceneLoadKeepsOnlyObjectsMarkedToSurvive) {
     velto_test::EngineFixture f;
     int loads = 0;

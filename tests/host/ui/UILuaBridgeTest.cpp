@@ -21,7 +21,11 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Slider.h"
+#include "engine/bundle/BundleFile.h"
+#include "engine/bundle/ObjectTemplate.h"
+#include "host/resources/MemoryDataManager.h"
 #include "host/script/LuaHostFixture.h"
+#include "host/ui/UIEventListener.h"
 
 namespace {
 
@@ -309,6 +313,87 @@ TEST_F(UILuaBridgeTest, AScriptedTapOnARichTextLinkReachesLua) {
     }
     EXPECT_EQ(Eval<std::string>("table.concat(clicked, ',')"), "reward");  // the tap off the link: nothing
     engine::Input::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// A pooled panel with a button, and a script that records the bridge events
+// and tells the bridges apart.
+const velto_test::Scripts kPoolScript = {{"Lua/GameLogic/Main.lua", R"(
+heard = {}
+function UILuaBridgeInvoke(bridge, event, ...)
+  heard[#heard + 1] = event .. ':' .. (bridge == fresh and 'fresh' or bridge == old and 'old' or '?')
+end
+function Main() end
+)"}};
+
+velto_test::Assets PooledPanel() {
+    engine::BundleWriter w;
+    std::string compiled, error;
+    EXPECT_TRUE(engine::CompileTemplate(
+        R"({"name": "Shop", "children": [{"name": "Buy", "components": [{"type": "Button"}]}]})", compiled, &error))
+        << error;
+    w.Add("assets/standaloneresources/uilayout/shop.prefab", engine::AssetKind::Template, compiled);
+    return {{"uilayout.xab", w.Serialize()}};
+}
+
+struct PooledPanelTest : ::testing::Test, velto_test::LuaHostFixture {
+    PooledPanelTest() : LuaHostFixture(kPoolScript, PooledPanel()) {
+        MemoryDataManager::Create();
+        EXPECT_TRUE(host().StartScripts());
+        Lua("RM = ResourceManager.Instance");
+    }
+    ~PooledPanelTest() override {
+        if (auto* m = MemoryDataManager::Instance()) m->Terminate();
+    }
+    std::string Heard() {
+        std::string s = Eval<std::string>("table.concat(heard, ' ')");
+        Lua("heard = {}");
+        return s;
+    }
+};
+
+// Returned and taken again in one frame: the panel gets a fresh bridge, each
+// event arrives once, the old bridge is gone for Lua, its delayed call never
+// runs, and the listeners the script added to the panel's controls are gone
+// while those the host wired stay.
+TEST_F(PooledPanelTest, ARecycledPanelComesBackLikeANewOne) {
+    Lua("panel = RM:GetGameObject(nil, '2D/Gui/shop', true) "
+        "old = UILuaBridge.Attach(panel) old.EnabledUpdate = true "
+        "late = false old:DelayCall(0.1, function() late = true end) "
+        "clicks = 0 buy = panel:Find('Buy') "
+        "buy:GetComponent('Button'):AddClick(function() clicks = clicks + 1 end) "
+        "UIEventListener.Get(buy).onClick = function() clicks = clicks + 10 end");
+    auto* panel = state().GetGlobal<engine::GameObject*>("panel").value_or(nullptr);
+    ASSERT_NE(panel, nullptr);
+    auto* button = panel->Find("Buy")->GetComponent<engine::Button>();
+    int hostClicks = 0;
+    button->onClick.AddListener([&] { ++hostClicks; });
+    auto* listener = panel->Find("Buy")->GetComponent<UIEventListener>();
+    ASSERT_NE(listener, nullptr);
+    Step(0.02);
+    EXPECT_EQ(Heard(), "Update:old");
+
+    Lua("ResourceManager.UnloadGameObject(panel) "
+        "again = RM:GetGameObject(nil, '2D/Gui/shop', true) "
+        "fresh = UILuaBridge.Attach(again) fresh.EnabledUpdate = true "
+        "sameObject = again == panel freshBridge = fresh ~= old");
+    EXPECT_TRUE(Eval<bool>("sameObject"));
+    EXPECT_TRUE(Eval<bool>("freshBridge"));
+    EXPECT_EQ(panel->GetComponents<UILuaBridge>().size(), 1u);
+    Step(0.02, 10);
+    EXPECT_EQ(Heard(), "Update:fresh Update:fresh Update:fresh Update:fresh Update:fresh Update:fresh Update:fresh "
+                       "Update:fresh Update:fresh Update:fresh");
+    EXPECT_FALSE(Eval<bool>("late"));
+    const std::string error = RunError("old:Invoke('Ping')");
+    EXPECT_NE(error.find("destroyed"), std::string::npos) << error;
+
+    button->onClick.Invoke();
+    EXPECT_EQ(Eval<int>("clicks"), 0);
+    EXPECT_EQ(hostClicks, 1);
+    EXPECT_FALSE(static_cast<bool>(listener->onClick));
 }
 
 }  // namespace
