@@ -52,17 +52,14 @@ AnimationClip = {}
 ---@field enabled boolean
 AnimationState = {}
 
----@class Animator : Component
----@field hasController boolean read-only
----@field currentState string read-only
-Animator = {}
----@param a1 string
-function Animator:SetTrigger(a1) end
----@param a1 string
-function Animator:ResetTrigger(a1) end
----@param a1 string
+---@class AttackGuideObject : UIGuideObject
+---@field guideType number
+---@field maskObj GuideMask?
+AttackGuideObject = {}
+---@return table
+function AttackGuideObject:GetFingerPos() end
 ---@return boolean
-function Animator:GetTrigger(a1) end
+function AttackGuideObject:IsUIStep() end
 
 ---@class AudioClip
 ---@field name string read-only
@@ -455,6 +452,41 @@ function GridScroller:AddItem(a1) end
 function GridScroller:DeleteItem(a1) end
 ---@param a1 table
 function GridScroller:OnValueChanged(a1) end
+
+---@class GuideMask : Component
+---@field guideObject GuideObject?
+---@field mIsWeakGuide boolean
+---@field mIsHardGuide boolean
+---@field finger RectTransform?
+---@field maskRect RectTransform? read-only
+GuideMask = {}
+function GuideMask:ResetMask() end
+---@param a1 GuideObject?
+function GuideMask:UpdateUIGuideMask(a1) end
+---@param a1 GuideObject?
+function GuideMask:UpdateSceneGuideMask(a1) end
+---@return table
+function GuideMask:GetAttackGuideStartPos() end
+---@return table
+function GuideMask:GetAttackGuideEndPos() end
+---@return table
+function GuideMask:GetFingerPosition() end
+---@param a1 table
+---@param a2 Camera?
+---@return boolean
+function GuideMask:IsRaycastLocationValid(a1, a2) end
+
+---@class GuideObject : Component
+---@field EnableGuide boolean
+---@field delayTime number
+---@field triggerType number
+---@field needTriggeer boolean
+---@field guideObjectType number read-only
+GuideObject = {}
+function GuideObject:Reset() end
+function GuideObject:OnTriggerGuide() end
+function GuideObject:OnRequestGuide() end
+function GuideObject:AddListener() end
 
 ---@class Image : Graphic
 ---@field sprite Sprite?
@@ -855,6 +887,11 @@ function SceneBase:AfterSceneLoad() end
 ---@param a1 number
 function SceneBase:Run(a1) end
 function SceneBase:FixedRun() end
+
+---@class SceneGuideObject : GuideObject
+---@field size table
+---@field offset table
+SceneGuideObject = {}
 
 ---@class SceneLoadOperation
 ---@field progress number read-only
@@ -1503,6 +1540,9 @@ function UIEventString:RemoveAllListeners() end
 ---@param a1 string
 function UIEventString:Invoke(a1) end
 
+---@class UIGuideObject : GuideObject
+UIGuideObject = {}
+
 ---@class UILuaBridge : LuaBridge
 ---@field changleLister any
 UILuaBridge = {}
@@ -1538,18 +1578,6 @@ function UILuaBridge:GetLocalPositionInRectangleByWorldPosition(a1) end
 ---@param a3 table
 ---@return table
 function UILuaBridge:GetCrossInfoByWorldPosition(a1, a2, a3) end
----@param a1 Animation?
----@param a2 boolean?
----@return number
----@overload fun(self: UILuaBridge, a1: string, a2: boolean?): number
-function UILuaBridge:PlayAnimation(a1, a2) end
----@param a1 Component?[]
----@param a2 boolean?
----@return number
-function UILuaBridge:PlayAnimations(a1, a2) end
----@param a1 string
----@param a2 number
-function UILuaBridge:SampleAnimation(a1, a2) end
 ---@param a1 Slider?
 ---@param a2 any
 function UILuaBridge:OnValueChangle(a1, a2) end
@@ -1934,6 +1962,30 @@ GameObjectType = {
     GOT_Normal = 2,
     GOT_Effect = 3,
     GOT_SpriteList = 4,
+}
+
+---@enum GuideObjectType
+GuideObjectType = {
+    UnkwonGuideObject = 0,
+    UIGuideObject = 1,
+    SceneGuideObject = 2,
+    AttackGuideOBject = 3,
+    ServerGuideObject = 4,
+    WaitUIGuideObject = 5,
+}
+
+---@enum GuideTriggerType
+GuideTriggerType = {
+    Click = 1,
+    Drag = 2,
+    Disable = 3,
+    Special = 4,
+}
+
+---@enum GuideType
+GuideType = {
+    UI = 0,
+    Target = 1,
 }
 
 ---@enum LoadingState

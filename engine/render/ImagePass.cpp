@@ -274,6 +274,35 @@ void FlatColor(const PassInput& in) {
     in.destination.MarkModified();
 }
 
+// The tutorial overlay: the source tinted by "_Color" everywhere but the
+// hole, which is left clear. The hole's edges come as "_xMinClip" ..
+// "_yMaxClip", 0 at the left or bottom edge and 1 at the right or top.
+void GuideMask(const PassInput& in) {
+    std::shared_ptr<Texture> hold;
+    const ImageView s(AtSizeOf(in.source, in.destination, hold)), d(in.destination);
+    const Color c = in.material.GetColor("_Color", Color::White());
+    const float x0 = in.material.GetFloat("_xMinClip"), x1 = in.material.GetFloat("_xMaxClip");
+    const float y0 = in.material.GetFloat("_yMinClip"), y1 = in.material.GetFloat("_yMaxClip");
+    for (int y = 0; y < d.height; ++y) {
+        const uint8_t* sp = s.Row(y);
+        uint8_t* dp = d.Row(y);
+        const float v = 1.0f - (static_cast<float>(y) + 0.5f) / static_cast<float>(d.height);
+        const bool rowInside = v >= y0 && v <= y1;
+        for (int x = 0; x < d.width; ++x, sp += 4, dp += 4) {
+            const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(d.width);
+            if (rowInside && u >= x0 && u <= x1) {
+                dp[0] = dp[1] = dp[2] = dp[3] = 0;
+                continue;
+            }
+            dp[0] = Byte(sp[0] / 255.0f * c.r);
+            dp[1] = Byte(sp[1] / 255.0f * c.g);
+            dp[2] = Byte(sp[2] / 255.0f * c.b);
+            dp[3] = Byte(sp[3] / 255.0f * c.a);
+        }
+    }
+    in.destination.MarkModified();
+}
+
 void Cutoff(const PassInput& in) {
     std::shared_ptr<Texture> hold;
     const ImageView s(AtSizeOf(in.source, in.destination, hold)), d(in.destination);

@@ -75,6 +75,10 @@ void FourTap(const PassInput& in);
 // Every covered pixel of the source (alpha > 0) becomes "_Color" with the
 // source's alpha; the rest clear. The flat outline shaders.
 void FlatColor(const PassInput& in);
+// The tutorial overlay: source x "_Color" outside the rectangle
+// ("_xMinClip".."_xMaxClip", "_yMinClip".."_yMaxClip", 0..1 from the left
+// and bottom edges), clear inside it.
+void GuideMask(const PassInput& in);
 // Cuts the source's silhouette out of the destination: dest *= 1 - src.a.
 void Cutoff(const PassInput& in);
 // Adds the source to the destination: dest.rgb += src.rgb * "_Intensity"

@@ -45,6 +45,10 @@ std::vector<std::shared_ptr<Shader>> MakeBuiltIns() {
     out.push_back(Make("Custom/OutLineCutoff", {T("_MainTex")}, {{"Cutoff", passes::Cutoff}}));
     out.push_back(Make("Custom/OutLineComposite", {T("_MainTex"), F("_Intensity", 1.0f)},
                        {{"Composite", passes::Composite}}));
+    out.push_back(Make("Custom/GuideMask",
+                       {T("_MainTex"), C("_Color", Color::White()), F("_xMinClip", 0.0f), F("_yMinClip", 0.0f),
+                        F("_xMaxClip", 0.0f), F("_yMaxClip", 0.0f)},
+                       {{"GuideMask", passes::GuideMask}}));
     // Looks that need a GPU: properties only, the texture draws unchanged.
     out.push_back(Make("Custom/WaterAnimation",
                        {T("_MainTex"), T("_Texture1"), T("_Texture2"), T("_BumpMap1", "bump"), T("_BumpMap2", "bump"),

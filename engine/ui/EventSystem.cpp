@@ -18,6 +18,20 @@ std::vector<Ref<EventSystem>>& Systems() {
     return s;
 }
 
+std::vector<std::function<void()>>& AfterRaycast() {
+    static std::vector<std::function<void()>> q;
+    return q;
+}
+
+void RunAfterRaycast() {
+    auto& q = AfterRaycast();
+    while (!q.empty()) {
+        std::vector<std::function<void()>> now;
+        now.swap(q);
+        for (auto& fn : now) fn();
+    }
+}
+
 double Now() { return Engine::HasCurrent() ? Engine::Current().time().unscaledTime : 0.0; }
 
 GameObject* FindCommonRoot(GameObject* a, GameObject* b) {
@@ -90,11 +104,16 @@ void EventSystem::Update() {
     if (current() == this) Process();
 }
 
+void EventSystem::CallAfterRaycast(std::function<void()> fn) {
+    if (fn) AfterRaycast().push_back(std::move(fn));
+}
+
 void EventSystem::RaycastAll(glm::vec2 sp, std::vector<RaycastResult>& results) {
     World* w = gameObject() ? gameObject()->world() : nullptr;
     if (!w) return;
     UIRenderer::UpdateCanvases(*w);
     Hits(sp, results);
+    RunAfterRaycast();
 }
 
 // Without the layout pass: Process runs it once for all pointers.
@@ -187,6 +206,7 @@ void EventSystem::ProcessPointer(const PointerInput& p) {
 
     std::vector<RaycastResult> hits;
     Hits(p.position, hits);
+    RunAfterRaycast();
     data.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
     GameObject* over = data.pointerCurrentRaycast.gameObject.get();
 

@@ -7,6 +7,7 @@
 // potential-drag on press, begin-drag once the pointer has moved
 // pixelDragThreshold pixels, drag, drop and end-drag; scroll. It also keeps
 // the selected object. Only the current (first enabled) event system acts.
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -39,6 +40,10 @@ public:
 
     // Every hit at the point, topmost first.
     void RaycastAll(glm::vec2 screenPoint, std::vector<RaycastResult>& results);
+    // Work a raycast filter asks for while a raycast runs (it may only
+    // answer then): done once that raycast is over, before the pointer's
+    // events are sent.
+    static void CallAfterRaycast(std::function<void()> fn);
     bool IsPointerOverGameObject() const;
     bool IsPointerOverGameObject(int pointerId) const;
     // The state of a pointer being tracked, or none.

@@ -72,6 +72,7 @@ void RegisterLuaClasses(lua_State* L) {
     RegisterGridScrollerLua(L);
     RegisterPageViewsLua(L);
     RegisterTickTimerLua(L);
+    RegisterGuideLua(L);
     RegisterNoticeManagerLua(L);
     // Last: every listed operation no glue above registered fails loudly.
     lua::glue::RegisterPlaceholders(L);

@@ -41,4 +41,5 @@ void RegisterSchedulerManagerLua(lua_State* L);   // host/script: SchedulerManag
 void RegisterGridScrollerLua(lua_State* L);       // host/ui: GridScroller, Movement
 void RegisterPageViewsLua(lua_State* L);          // host/ui: UIPageView, UIPageViewMark, UIScrollRectControl, UIVLayout
 void RegisterTickTimerLua(lua_State* L);          // host/script: TickTimer, TimeCallBack
+void RegisterGuideLua(lua_State* L);              // host/ui: guide objects, GuideMask and their enums
 void RegisterNoticeManagerLua(lua_State* L);      // host/ui: NoticeManager, Notice

@@ -12,6 +12,8 @@
 #include "engine/ui/Text.h"
 #include "host/script/TickTimer.h"
 #include "host/ui/GridScroller.h"
+#include "host/ui/GuideMask.h"
+#include "host/ui/GuideObject.h"
 #include "engine/ui/Image.h"
 #include "host/ui/ProgressBar.h"
 #include "host/ui/Notice.h"
@@ -42,6 +44,30 @@ void EnumField(ComponentRegistry::Builder<T>& b, const char* name, E T::*member,
 }
 
 const char* const kMovements[] = {"Horizontal", "Vertical"};
+const char* const kGuideTypes[] = {"UI", "Target"};
+
+// The trigger kinds by name (their values start at 1).
+template <class T>
+void TriggerField(ComponentRegistry::Builder<T>& b) {
+    static const char* const names[] = {"Click", "Drag", "Disable", "Special"};
+    b.Field(
+        "triggerType", [](const T& c) { return Json(names[static_cast<int>(c.triggerType) - 1]); },
+        [](T& c, const Json& j) {
+            if (!j.is_string()) return false;
+            for (int k = 0; k < 4; ++k)
+                if (j.get<std::string>() == names[k]) {
+                    c.triggerType = static_cast<GuideTriggerType>(k + 1);
+                    return true;
+                }
+            return false;
+        });
+}
+
+template <class T>
+void GuideFields(ComponentRegistry::Builder<T>& b) {
+    b.Field("delayTime", &T::delayTime).Field("needTriggeer", &T::needTriggeer);
+    TriggerField(b);
+}
 
 }  // namespace
 
@@ -67,6 +93,20 @@ void RegisterListTypes() {
         r.Register<UIScrollRectControl>("UIScrollRectControl")
             .Reference("mBar", &UIScrollRectControl::mBar)
             .Reference("mScrollRect", &UIScrollRectControl::mScrollRect);
+        auto ui = r.Register<UIGuideObject>("UIGuideObject");
+        GuideFields(ui);
+        auto attack = r.Register<AttackGuideObject>("AttackGuideObject");
+        GuideFields(attack);
+        EnumField(attack, "guideType", &AttackGuideObject::guideType, kGuideTypes);
+        auto scene = r.Register<SceneGuideObject>("SceneGuideObject");
+        GuideFields(scene);
+        scene.Field("size", &SceneGuideObject::size).Field("offset", &SceneGuideObject::offset);
+        r.Register<GuideMask>("GuideMask")
+            .Field("mIsWeakGuide", &GuideMask::mIsWeakGuide)
+            .Field("mIsHardGuide", &GuideMask::mIsHardGuide)
+            .Field("raycastTarget", &GuideMask::raycastTarget)
+            .Reference("finger", &GuideMask::finger)
+            .Reference("_maskRect", &GuideMask::_maskRect);
         r.Register<Notice>("Notice").Field("delayTime", &Notice::delayTime);
         r.Register<TickTimer>("TickTimer")
             .Field("TickTime", &TickTimer::TickTime)

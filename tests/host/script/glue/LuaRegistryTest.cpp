@@ -114,8 +114,6 @@ TEST_F(LuaRegistryTest, EveryUnbuiltOperationFailsLoudly) {
         }
     }
     EXPECT_GT(unbuilt, 0);
-    // A class with no glue at all fails the same way for any member.
-    EXPECT_THAT(RunError("GuideMask.Anything()"), ::testing::HasSubstr("GuideMask.Anything is not available in this build"));
 }
 
 // Instances reach their class's operations through the same table: the
