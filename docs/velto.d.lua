@@ -52,6 +52,18 @@ AnimationClip = {}
 ---@field enabled boolean
 AnimationState = {}
 
+---@class Animator : Component
+---@field hasController boolean read-only
+---@field currentState string read-only
+Animator = {}
+---@param a1 string
+function Animator:SetTrigger(a1) end
+---@param a1 string
+function Animator:ResetTrigger(a1) end
+---@param a1 string
+---@return boolean
+function Animator:GetTrigger(a1) end
+
 ---@class AttackGuideObject : UIGuideObject
 ---@field guideType number
 ---@field maskObj GuideMask?
@@ -1578,6 +1590,18 @@ function UILuaBridge:GetLocalPositionInRectangleByWorldPosition(a1) end
 ---@param a3 table
 ---@return table
 function UILuaBridge:GetCrossInfoByWorldPosition(a1, a2, a3) end
+---@param a1 Animation?
+---@param a2 boolean?
+---@return number
+---@overload fun(self: UILuaBridge, a1: string, a2: boolean?): number
+function UILuaBridge:PlayAnimation(a1, a2) end
+---@param a1 Component?[]
+---@param a2 boolean?
+---@return number
+function UILuaBridge:PlayAnimations(a1, a2) end
+---@param a1 string
+---@param a2 number
+function UILuaBridge:SampleAnimation(a1, a2) end
 ---@param a1 Slider?
 ---@param a2 any
 function UILuaBridge:OnValueChangle(a1, a2) end
