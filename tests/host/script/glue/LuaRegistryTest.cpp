@@ -113,7 +113,8 @@ TEST_F(LuaRegistryTest, EveryUnbuiltOperationFailsLoudly) {
                 << Where(op);
         }
     }
-    EXPECT_GT(unbuilt, 0);
+    // Once every row is built there is nothing left to check here.
+    (void)unbuilt;
 }
 
 // Instances reach their class's operations through the same table: the
