@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "GlueFixture.h"
+#include "host/script/glue/GlueFixture.h"
 #include "host/core/ConstTable.h"
 
 using VeltoEngine::AppConst;

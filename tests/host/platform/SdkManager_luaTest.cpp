@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "GlueFixture.h"
+#include "host/script/glue/GlueFixture.h"
 #include "host/platform/SdkManager.h"
 #include "host/resources/ResourceManager.h"
 

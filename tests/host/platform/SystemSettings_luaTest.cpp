@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "GlueFixture.h"
+#include "host/script/glue/GlueFixture.h"
 #include "host/platform/SystemSettings.h"
 #include "host/script/LuaHost.h"
 #include "host/script/ScriptCallLog.h"

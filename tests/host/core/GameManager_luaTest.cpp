@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "GlueFixture.h"
+#include "host/script/glue/GlueFixture.h"
 #include "host/core/GameManager.h"
 
 using velto_test::TempDir;
