@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -24,7 +26,8 @@ struct Host {
         LuaHost::Create();
         LuaHost::Instance()->GetState()->DoString(
             "counter = 0 function Tick(n) counter = counter + n end "
-            "function Named(name, n) if name then counter = counter + n end end",
+            "function Named(name, n) if name then counter = counter + n end end "
+            "UILuaBridgeInvoke = Tick",
             "=bench");
     }
     engine::Engine engine{std::make_shared<engine::ManualClock>()};
@@ -52,6 +55,26 @@ struct ConstantCall {
     static void Host(double n) { kTick(n); }
 };
 
+// The same name, each call from another copy of its text (as names built
+// at run time arrive): the cache must find it by its content.
+struct ManyCopiesOfTheName {
+    static const std::string& Next() {
+        static std::vector<std::string> copies = [] {
+            std::vector<std::string> v;
+            for (int i = 0; i < 64; ++i) v.push_back(std::string("UILuaBridge") + "Invoke");
+            return v;
+        }();
+        static size_t at = 0;
+        return copies[at++ & 63];
+    }
+    static void Raw(lua_State* L, double n) {
+        lua_getglobal(L, Next().c_str());
+        lua_pushnumber(L, n);
+        if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+    }
+    static void Host(double n) { LuaHost::CallByName(Next(), {n}); }
+};
+
 template <class Case>
 void Paired(benchmark::State& st) {
     Shared();
@@ -61,6 +84,7 @@ void Paired(benchmark::State& st) {
 
 BENCHMARK(Paired<GlobalNumber>)->Name("Pair/CallByName/GlobalNumber");
 BENCHMARK(Paired<GlobalStringNumber>)->Name("Pair/CallByName/GlobalStringNumber");
+BENCHMARK(Paired<ManyCopiesOfTheName>)->Name("Pair/CallByName/ManyCopiesOfTheName");
 BENCHMARK(Paired<ConstantCall>)->Name("Pair/ScriptFunction/GlobalNumber");
 
 }  // namespace

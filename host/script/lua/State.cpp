@@ -24,7 +24,6 @@ const CachedName& StateCore::InternName(lua_State* Ls, std::string_view name) {
     CachedName& c = names[NameSlot(name)];
     for (int ref : c.parts) luaL_unref(Ls, LUA_REGISTRYINDEX, ref);
     c.parts.clear();
-    c.ptr = name.data();
     c.text.assign(name.data(), name.size());
     std::string_view rest = name;
     for (;;) {

@@ -25,36 +25,61 @@ using ScriptLoader = std::function<std::optional<std::string>(std::string_view n
 
 // A global name the host has called before, with its parts ("Module",
 // "fn") interned as Lua strings, so a repeated call by the same name skips
-// hashing and interning them again.
+// hashing and interning them again. Found by the name's text, whatever
+// address the caller's copy has.
 struct CachedName {
-    const char* ptr = nullptr;  // where the caller's text was
-    std::string text;           // what it said (the address may be reused)
+    std::string text;           // the name
     std::vector<int> parts;     // registry refs of the interned parts
     int plain = LUA_NOREF;      // the only part of an undotted name
 };
 
+namespace detail {
+inline std::uint64_t Load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline std::uint32_t Load4(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+}  // namespace detail
+
 // Whether n bytes at a and b are equal: word loads for the short names calls
 // use, never reading outside the n bytes.
 inline bool SameBytes(const char* a, const char* b, size_t n) {
-    auto load8 = [](const char* p) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    };
-    auto load4 = [](const char* p) {
-        std::uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    };
+    using detail::Load4;
+    using detail::Load8;
     if (n >= 8) {
         for (size_t i = 0; i + 8 < n; i += 8)
-            if (load8(a + i) != load8(b + i)) return false;
-        return load8(a + n - 8) == load8(b + n - 8);
+            if (Load8(a + i) != Load8(b + i)) return false;
+        return Load8(a + n - 8) == Load8(b + n - 8);
     }
-    if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    if (n >= 4) return Load4(a) == Load4(b) && Load4(a + n - 4) == Load4(b + n - 4);
     for (size_t i = 0; i < n; ++i)
         if (a[i] != b[i]) return false;
     return true;
+}
+
+// A hash of every byte of a name, by words as SameBytes reads them; its top
+// bits are the best mixed.
+inline std::uint64_t NameHash(const char* p, size_t n) {
+    using detail::Load4;
+    using detail::Load8;
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = n * kMul;
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) h = (h ^ Load8(p + i)) * kMul;
+        h = (h ^ Load8(p + n - 8)) * kMul;
+    } else if (n >= 4) {
+        h = (h ^ (Load4(p) | (std::uint64_t(Load4(p + n - 4)) << 32))) * kMul;
+    } else {
+        std::uint64_t v = 0;
+        for (size_t i = 0; i < n; ++i) v |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+        h = (h ^ v) * kMul;
+    }
+    return h;
 }
 
 struct StateCore : std::enable_shared_from_this<StateCore> {
@@ -85,19 +110,19 @@ struct StateCore : std::enable_shared_from_this<StateCore> {
     };
     std::deque<ConstantsDoc> constants;
     std::shared_ptr<StateCore> self;    // kept while a deferred close is pending
-    std::array<CachedName, 64> names;
+    static constexpr size_t kNameSlots = 64;
+    std::array<CachedName, kNameSlots> names;
 
     const CachedName* FindName(std::string_view name) const {
         const CachedName& c = names[NameSlot(name)];
-        if (c.ptr != name.data() || c.text.size() != name.size()) return nullptr;
-        // The same address may hold other text by now.
+        if (c.text.size() != name.size() || c.parts.empty()) return nullptr;
         return SameBytes(c.text.data(), name.data(), name.size()) ? &c : nullptr;
     }
     // Interns a name's parts and remembers them (replacing what shared its slot).
     const CachedName& InternName(lua_State* L, std::string_view name);
     static size_t NameSlot(std::string_view name) {
-        const auto p = reinterpret_cast<std::uintptr_t>(name.data());
-        return static_cast<size_t>((p ^ (p >> 6) ^ (p >> 12) ^ name.size()) & 63u);
+        static_assert(kNameSlots == 64);
+        return static_cast<size_t>(NameHash(name.data(), name.size()) >> 58);
     }
 
     // The thread host calls go to: the one that called into the host, so

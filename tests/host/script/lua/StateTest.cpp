@@ -58,6 +58,25 @@ TEST_F(StateTest, NamesInAReusedBufferReachTheirOwnFunctions) {
     ExpectBalanced();
 }
 
+TEST_F(StateTest, ANameIsCachedByItsTextWhateverCopyCallsIt) {
+    Run("function Tick() ticks = (ticks or 0) + 1 end");
+    const std::string first = "Tick";
+    ASSERT_TRUE(state.Call(first));
+    // Another copy of the text, at another address: found, not interned again.
+    const std::string second = std::string("Ti") + "ck";
+    ASSERT_NE(first.data(), second.data());
+    const lua::CachedName* cached = state.core()->FindName(second);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_NE(cached->plain, LUA_NOREF);
+    ASSERT_TRUE(state.Call(second));
+    EXPECT_EQ(state.core()->FindName(first), cached);
+    EXPECT_EQ(Eval<int>("ticks"), 2);
+    // Text that differs is not that name.
+    EXPECT_EQ(state.core()->FindName("Tock"), nullptr);
+    EXPECT_EQ(state.core()->FindName("Tic"), nullptr);
+    ExpectBalanced();
+}
+
 TEST_F(StateTest, MissingFunctionIsLoggedAndNothingElseHappens) {
     Run("Game = { value = 3 }; notfn = 12; function Probe() probed = true end");
     const struct {
