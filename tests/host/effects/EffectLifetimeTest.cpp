@@ -102,24 +102,25 @@ TEST_F(EffectLifetimeTest, AStaleTaskNeverReturnsAnObjectHandedOutAgain) {
 TEST_F(EffectLifetimeTest, AnEffectWithoutParticlesReturnsOnTheNextResumption) {
     auto* o = world.CreateObject("Plain");
     auto ref = o->ref();
-    auto* life = o->AddComponent<ParticleDelayedDestroy>();
-    Step(0.02);  // armed: no stop, a return after 0 s
-    EXPECT_TRUE(life->_delays.empty());
-    EXPECT_FLOAT_EQ(life->longest(), 0.0f);
-    Step(0.02, 2);
+    o->AddComponent<ParticleDelayedDestroy>();
+    EXPECT_TRUE(ref);  // nothing happens before its first frame
+    // Armed with no particles to stop: a return after 0 s. The component
+    // goes with its object, so it is not read after a step.
+    Step(0.02, 3);
     // No pool: deactivated and destroyed.
     EXPECT_TRUE(!ref.get() || ref.get()->IsDestroyPending());
 }
 
 TEST_F(EffectLifetimeTest, DelayedDestroyFiresStrictlyAfterItsDelay) {
     auto* o = world.CreateObject("Timed");
+    auto ref = o->ref();
     auto* d = o->AddComponent<DelayedDestroy>();
     EXPECT_FLOAT_EQ(d->destroyDelay, 2.5f);
     Step(0.25, 10);  // exactly 2.5 s later: not yet
-    EXPECT_TRUE(o->activeSelf());
+    ASSERT_TRUE(ref);
+    EXPECT_TRUE(ref->activeSelf());
     Step(0.01);
-    EXPECT_FALSE(o->activeSelf());
-    EXPECT_TRUE(o->IsDestroyPending());
+    EXPECT_TRUE(!ref || ref->IsDestroyPending());
 }
 
 TEST_F(EffectLifetimeTest, DelayShowShowsAfterItsDelayWhileInactiveAndReArmsOnEachHandOut) {
