@@ -27,7 +27,10 @@ run_one() {
   mkdir -p "$work" "$found"
   local extra=()
   [ -f "$src/dict/$t.dict" ] && extra+=(-dict="$src/dict/$t.dict")
-  local dirs=("$work" "$build/fuzz-seeds/$t")
+  # A target our seed writers don't cover yet starts from its saved inputs
+  # or from nothing.
+  local dirs=("$work")
+  [ -d "$build/fuzz-seeds/$t" ] && dirs+=("$build/fuzz-seeds/$t")
   [ -d "$src/corpus/$t" ] && dirs+=("$src/corpus/$t")
   # -rss_limit_mb and -timeout turn runaway memory and hangs into findings.
   if "$build/fuzz/fuzz_$t" "${extra[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
