@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -114,6 +115,71 @@ TEST(ImagePassTest, TapOffsetsAreInSourcePixels) {
         // (-a, a) and (a, -a), y up: up-left and down-right in the image.
         Graphics::BlitMultiTap(src, dst, &m, {glm::vec2(-c.a, c.a), glm::vec2(c.a, -c.a)});
         EXPECT_NEAR(ImageView(*dst).At(c.x, c.y)[3], c.expected, 1) << c.a << " at " << c.x << "," << c.y;
+    }
+}
+
+// The taps' mean against bilinear samples taken one pixel at a time, on
+// noise, for tap counts and offsets whose reads fall off every edge: the
+// rows run in whole-row loops and only edge columns are clamped one by one.
+TEST(ImagePassTest, TapsMatchPerPixelSamplesUpToTheEdges) {
+    auto src = Texture::Create(37, 23);
+    uint32_t seed = 12345;
+    const ImageView sv(*src);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37 * 4; ++x) sv.Row(y)[x] = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    const std::vector<std::vector<glm::vec2>> cases = {
+        {{-0.5f, 0.5f}, {0.5f, -0.5f}},
+        {{-1.9f, 1.9f}, {1.9f, -1.9f}},
+        {{2.25f, 0.75f}},
+        {{-1.5f, -1.5f}, {1.5f, -1.5f}, {-1.5f, 1.5f}, {1.5f, 1.5f}},
+        {{-3.2f, 0.0f}, {0.0f, 2.6f}, {4.1f, -1.3f}},  // three: the general path
+        {{40.0f, -30.0f}, {-0.3f, 0.0f}},             // beyond the image
+    };
+    Material m("Custom/TwoTapBlur");
+    for (const auto& taps : cases) {
+        auto dst = Texture::Create(37, 23);
+        Graphics::BlitMultiTap(src, dst, &m, taps);
+        int worst = 0;
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 37; ++x) {
+                glm::vec4 sum(0);
+                for (const glm::vec2& t : taps)  // offsets have y up
+                    sum += SampleBilinear(sv, static_cast<float>(x) + 0.5f + t.x, static_cast<float>(y) + 0.5f - t.y);
+                sum /= static_cast<float>(taps.size());
+                for (int c = 0; c < 4; ++c)
+                    worst = std::max(worst, std::abs(ImageView(*dst).At(x, y)[c] - static_cast<int>(std::lround(sum[c]))));
+            }
+        EXPECT_LE(worst, 2) << taps.size() << " taps, first at " << taps[0].x << "," << taps[0].y;
+    }
+}
+
+// The horizontal Gaussian reads a row widened by its edge pixels; a size
+// far past the width reads only the edges, and either way matches the
+// clamped reference.
+TEST(ImagePassTest, HorizontalGaussianClampsAtBothEdgesWhateverTheSize) {
+    auto src = Checkerboard(13, 5, 2);
+    for (float size : {1.0f, 2.5f, 50.0f}) {
+        Material m("Custom/GaussianBlur");
+        m.SetFloat("_blurSize", size);
+        auto out = Texture::Create(13, 5);
+        Graphics::Blit(src, out, &m, 1);
+        const auto k = GaussianWeights();
+        const ImageView v(*src);
+        int worst = 0;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 13; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    double s = 0;
+                    for (int i = -3; i <= 3; ++i) {
+                        const double at = x + i * static_cast<double>(size);
+                        const int x0 = static_cast<int>(std::floor(at));
+                        const double f = at - x0;
+                        s += k[static_cast<size_t>(i + 3)] * ((1 - f) * v.At(std::clamp(x0, 0, 12), y)[c] +
+                                                               f * v.At(std::clamp(x0 + 1, 0, 12), y)[c]);
+                    }
+                    worst = std::max(worst, std::abs(ImageView(*out).At(x, y)[c] - static_cast<int>(std::lround(s))));
+                }
+        EXPECT_LE(worst, 1) << size;
     }
 }
 
