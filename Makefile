@@ -13,9 +13,15 @@ deps:
 
 # Line tables only (-g1): backtraces keep function, file and line, and the
 # build takes about a quarter less CPU time than with full debug info.
+# A fresh build folder compiles in batches of 16 files (unity), about a
+# quarter less CPU time for a build from scratch (a clean clone, CI). A folder
+# configured before keeps its choice; UNITY=OFF compiles file by file, which
+# rebuilds less after a one-file change.
+UNITY ?= $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,ON)
+UNITY_FLAGS = $(if $(UNITY),-DCMAKE_UNITY_BUILD=$(UNITY) -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" $(LINK_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" $(LINK_FLAGS) $(UNITY_FLAGS) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
