@@ -45,8 +45,9 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kBackOvershoot = 1.70158f;
 }  // namespace ease_detail
 
-// Inline, so a pass over many tweens of one curve stays a tight loop.
-inline float EaseValue(Ease ease, float t) {
+// Always inline (a switch this long is past the compilers' own limit), so a
+// pass over many tweens stays one loop with no call in it.
+[[gnu::always_inline]] inline float EaseValue(Ease ease, float t) {
     using namespace ease_detail;
     switch (ease) {
         case Ease::Linear: return t;

@@ -70,38 +70,40 @@ TweenHandle TweenRunner::Make(Kind kind, Component* target, double duration) {
     } else {
         i = static_cast<uint32_t>(hot_.size());
         hot_.emplace_back();
+        slot_.emplace_back();
         cold_.emplace_back();
     }
     Hot& h = hot_[i];
-    const uint32_t generation = h.generation;
+    Slot& sl = slot_[i];
+    const uint32_t generation = sl.generation;
     h = Hot{};
-    h.generation = generation;
+    sl = Slot{};
+    sl.generation = generation;
     h.kind = kind;
     h.alive = true;
     h.duration = std::isfinite(duration) ? std::max(0.0, duration) : 0.0;
-    h.born = engine_ ? Frame() : kNoFrame;
+    sl.born = engine_ ? Frame() : kNoFrame;
     if (target) {
         h.hasTarget = true;
         h.target = target;
-        h.owner = target->gameObject();
+        sl.owner = target->gameObject();
         cold_[i].keep = target->shared_from_this();
         h.gone = target->IsDestroyed();
     }
     if (kind == Kind::Shake) h.ease = Ease::Linear;
-    h.inLive = true;
+    sl.inLive = true;
     live_.push_back(i);
     ++active_;
     return HandleOf(i);
 }
 
 TweenHandle TweenRunner::HandleOf(uint32_t index) const {
-    return TweenHandle(std::const_pointer_cast<TweenRunner>(shared_from_this()), index, hot_[index].generation);
+    return TweenHandle(std::const_pointer_cast<TweenRunner>(shared_from_this()), index, slot_[index].generation);
 }
 
 uint32_t TweenRunner::Resolve(const TweenHandle& h) const {
     if (h.index_ >= hot_.size()) return kNone;
-    const Hot& s = hot_[h.index_];
-    return s.alive && s.generation == h.generation_ ? h.index_ : kNone;
+    return hot_[h.index_].alive && slot_[h.index_].generation == h.generation_ ? h.index_ : kNone;
 }
 
 bool TweenRunner::TargetsTrusted() const { return targetsTrusted_ && world_->destructions() == checkedAt_; }
@@ -118,17 +120,17 @@ void TweenRunner::Release(uint32_t i) {
     Hot& h = hot_[i];
     if (!h.alive) return;
     h.alive = false;
-    ++h.generation;
+    ++slot_[i].generation;
     cold_[i].keep.reset();
     --active_;
     // Parts go with their sequence.
     std::vector<Part> parts = std::move(cold_[i].parts);
     for (const Part& p : parts)
-        if (p.index < hot_.size() && hot_[p.index].alive && hot_[p.index].generation == p.generation) Release(p.index);
+        if (p.index < hot_.size() && hot_[p.index].alive && slot_[p.index].generation == p.generation) Release(p.index);
     // The slot's functions may be running right now (a setter that kills
     // its own tween): they are dropped, and the slot reused, only after the
     // next pass.
-    if (!hot_[i].inLive) freeLater_.push_back(i);
+    if (!slot_[i].inLive) freeLater_.push_back(i);
     liveChanged_ = true;
 }
 
@@ -152,9 +154,9 @@ void TweenRunner::RunCallback(uint32_t i, bool keep) {
     }
 }
 
-double TweenRunner::FullDuration(const Hot& h) const {
-    if (h.loops < 0) return -1.0;
-    return h.duration * h.loops;
+double TweenRunner::FullDuration(uint32_t i) const {
+    if (slot_[i].loops < 0) return -1.0;
+    return hot_[i].duration * slot_[i].loops;
 }
 
 // --- playback ----------------------------------------------------------
@@ -175,13 +177,13 @@ bool TweenRunner::Begin(uint32_t i) {
         case Kind::LocalRotation: {
             auto* t = static_cast<Transform*>(h.target);
             const bool world = h.kind == Kind::Rotation;
-            if (h.mode == RotateMode::FastBeyond360)
+            if (slot_[i].mode == RotateMode::FastBeyond360)
                 h.from = world ? t->eulerAngles() : t->localEulerAngles();
             else
             {
                 const glm::quat q = world ? t->rotation() : t->localRotation;
                 h.from = glm::vec3(q.x, q.y, q.z);
-                h.fromW = q.w;
+                slot_[i].fromW = q.w;
             }
             break;
         }
@@ -201,12 +203,12 @@ TweenRunner::Status TweenRunner::Goto(uint32_t i, double t) {
     if (!hot_[i].started && !Begin(i)) return Status::Gone;
     const double dur = hot_[i].duration;
     // Most frames of most tweens: inside the first round.
-    if (t < dur && hot_[i].loopIndex == 0) return Render(i, t);
+    if (t < dur && slot_[i].loopIndex == 0) return Render(i, t);
     if (dur <= 0.0) {
         const Status st = Render(i, 0.0);
         return st == Status::Gone ? st : Status::Completed;
     }
-    const int32_t loops = hot_[i].loops;
+    const int32_t loops = slot_[i].loops;
     bool done = false;
     int64_t round;
     double local;
@@ -218,14 +220,14 @@ TweenRunner::Status TweenRunner::Goto(uint32_t i, double t) {
         round = static_cast<int64_t>(std::floor(t / dur));
         local = t - static_cast<double>(round) * dur;
     }
-    while (hot_[i].loopIndex < round) {
+    while (slot_[i].loopIndex < round) {
         // Finish this round, then start the next from the start values.
         if (Render(i, dur) == Status::Gone) return Status::Gone;
         if (!hot_[i].alive) return Status::Gone;
         Rewind(i);
-        ++hot_[i].loopIndex;
+        ++slot_[i].loopIndex;
         // A round far shorter than the frame: skip to the last one crossed.
-        if (round - hot_[i].loopIndex > 1) hot_[i].loopIndex = static_cast<int32_t>(round - 1);
+        if (round - slot_[i].loopIndex > 1) slot_[i].loopIndex = static_cast<int32_t>(round - 1);
     }
     const Status st = Render(i, local);
     if (st == Status::Gone) return st;
@@ -241,7 +243,7 @@ TweenRunner::Status TweenRunner::Render(uint32_t i, double local) {
             const Part part = cold_[i].parts[k];
             if (part.state == PartState::Done) continue;
             if (local < part.start) break;
-            if (!hot_[part.index].alive || hot_[part.index].generation != part.generation) {
+            if (!hot_[part.index].alive || slot_[part.index].generation != part.generation) {
                 cold_[i].parts[k].state = PartState::Done;
                 continue;
             }
@@ -252,7 +254,7 @@ TweenRunner::Status TweenRunner::Render(uint32_t i, double local) {
                 continue;
             }
             cold_[i].parts[k].state = PartState::Done;
-            if (st == Status::Completed && hot_[part.index].generation == part.generation) {
+            if (st == Status::Completed && slot_[part.index].generation == part.generation) {
                 RunCallback(part.index, true);
                 if (!hot_[i].alive) return Status::Gone;
             }
@@ -289,11 +291,12 @@ TweenRunner::Status TweenRunner::Render(uint32_t i, double local) {
         case Kind::LocalRotation: {
             auto* t = static_cast<Transform*>(h.target);
             glm::quat q;
-            switch (h.mode) {
-                case RotateMode::Fast: q = glm::slerp(QuatOf(h.from, h.fromW), QuatOf(h.to, h.toW), p); break;
+            const Slot& sl = slot_[i];
+            switch (sl.mode) {
+                case RotateMode::Fast: q = glm::slerp(QuatOf(h.from, sl.fromW), QuatOf(h.to, sl.toW), p); break;
                 case RotateMode::FastBeyond360: q = FromEuler(from + (to - from) * p); break;
-                case RotateMode::WorldAxisAdd: q = FromEuler(to * p) * QuatOf(h.from, h.fromW); break;
-                case RotateMode::LocalAxisAdd: q = QuatOf(h.from, h.fromW) * FromEuler(to * p); break;
+                case RotateMode::WorldAxisAdd: q = FromEuler(to * p) * QuatOf(h.from, sl.fromW); break;
+                case RotateMode::LocalAxisAdd: q = QuatOf(h.from, sl.fromW) * FromEuler(to * p); break;
             }
             if (h.kind == Kind::Rotation)
                 t->SetRotation(q);
@@ -306,7 +309,7 @@ TweenRunner::Status TweenRunner::Render(uint32_t i, double local) {
             glm::vec2 v = t->anchoredPosition();
             if (h.axes & kAxisX) v.x = h.from.x + (h.to.x - h.from.x) * p;
             if (h.axes & kAxisY) v.y = h.from.y + (h.to.y - h.from.y) * p;
-            if (h.snapping) v = glm::round(v);
+            if (slot_[i].snapping) v = glm::round(v);
             t->SetAnchoredPosition(v);
             break;
         }
@@ -348,7 +351,7 @@ TweenRunner::Status TweenRunner::Render(uint32_t i, double local) {
                 offset = a + (points[k] - a) * (at - static_cast<float>(k));
             }
             glm::vec3 v = from + offset;
-            if (h.snapping) v = glm::round(v);
+            if (slot_[i].snapping) v = glm::round(v);
             t->localPosition = v;
             break;
         }
@@ -364,9 +367,9 @@ void TweenRunner::Rewind(uint32_t i) {
         for (size_t k = cold_[i].parts.size(); k-- > 0;) {
             const Part part = cold_[i].parts[k];
             cold_[i].parts[k].state = PartState::Waiting;
-            if (hot_[part.index].alive && hot_[part.index].generation == part.generation) {
+            if (hot_[part.index].alive && slot_[part.index].generation == part.generation) {
                 Rewind(part.index);
-                hot_[part.index].loopIndex = 0;
+                slot_[part.index].loopIndex = 0;
             }
         }
         return;
@@ -389,34 +392,64 @@ void TweenRunner::Pass(double deltaTime, double unscaledDeltaTime) {
     // Whether targets need no look; only a callback (on the slow path) can
     // destroy anything, so it is read again after one.
     bool trusted = TargetsTrusted();
+    // Held in locals: writes through the targets might otherwise be taken to
+    // move them, and they would be loaded again for every tween. Only the
+    // slow path (callbacks) can grow the lists; they are read again after it.
+    static const struct Keys {
+        uint64_t mask, position, scale;
+    } keys = [] {
+        Keys k{};
+        unsigned char mask[8];
+        std::memset(mask, 0xff, sizeof mask);
+        mask[offsetof(Hot, unscaled) - offsetof(Hot, kind)] = 0;  // either time
+        std::memcpy(&k.mask, mask, sizeof mask);
+        Hot want;
+        want.axes = kAxesXYZ;
+        want.alive = true;
+        want.started = true;
+        want.kind = Kind::LocalPosition;
+        k.position = StateWord(want) & k.mask;
+        want.kind = Kind::LocalScale;
+        k.scale = StateWord(want) & k.mask;
+        return k;
+    }();
+    const uint32_t* live = live_.data();
+    Hot* hot = hot_.data();
+    const double deltas[2] = {deltaTime, unscaledDeltaTime};
     for (size_t k = 0; k < n; ++k) {
-        const uint32_t i = live_[k];
-        Hot& h = hot_[i];
-        if (!h.alive || h.paused || h.nested) continue;
-        // Most frames of most tweens: a local move or scale inside its first
-        // round (started, so its first pass is behind it), on a live target.
-        if ((h.kind == Kind::LocalPosition || h.kind == Kind::LocalScale) && h.axes == kAxesXYZ && h.started &&
-            !h.gone && (trusted || !h.hasTarget || !h.target->IsDestroyed())) {
-            const double e = h.elapsed + (h.unscaled ? unscaledDeltaTime : deltaTime);
+        const uint32_t i = live[k];
+        Hot& h = hot[i];
+        // Most frames of most tweens: a local move or scale of all three
+        // axes inside its first round, alive, playing, on its own, started
+        // (its first pass is behind it), on a live target; either time.
+        const uint64_t state = StateWord(h) & keys.mask;
+        if ((state == keys.position || state == keys.scale) &&
+            (trusted || !h.hasTarget || !h.target->IsDestroyed())) {
+            const double e = h.elapsed + deltas[h.unscaled];
             if (e < h.duration) {
                 h.elapsed = e;
-                const float p = EaseValue(h.ease, static_cast<float>(e / h.duration));
+                const float x = static_cast<float>(e / h.duration);
+                // The default curve inline, the others through the switch.
+                const float p = h.ease == kDefaultEase ? EaseValue(kDefaultEase, x) : EaseValue(h.ease, x);
                 auto* t = static_cast<Transform*>(h.target);
                 (h.kind == Kind::LocalPosition ? t->localPosition : t->localScale) = h.from + (h.to - h.from) * p;
                 continue;
             }
         }
-        const double d = h.born == frame ? 0.0 : (h.unscaled ? unscaledDeltaTime : deltaTime);
-        const uint32_t generation = h.generation;
+        if (!h.alive || h.paused || h.nested) continue;
+        const double d = slot_[i].born == frame ? 0.0 : (h.unscaled ? unscaledDeltaTime : deltaTime);
+        const uint32_t generation = slot_[i].generation;
         h.elapsed += d;
         const Status st = Goto(i, h.elapsed);
-        if (hot_[i].alive && hot_[i].generation == generation) {
+        if (hot_[i].alive && slot_[i].generation == generation) {
             if (st == Status::Completed)
                 Finish(i, true);
             else if (st == Status::Gone)
                 Finish(i, false);
         }
         trusted = TargetsTrusted();
+        live = live_.data();
+        hot = hot_.data();
     }
     inPass_ = false;
     targetsTrusted_ = false;
@@ -434,7 +467,7 @@ void TweenRunner::Compact() {
             live_[out++] = i;
             continue;
         }
-        h.inLive = false;
+        slot_[i].inLive = false;
         if (!h.alive) freeLater_.push_back(i);
     }
     live_.resize(out);
@@ -448,25 +481,26 @@ void TweenRunner::Compact() {
 // --- sequences ---------------------------------------------------------
 
 bool TweenRunner::Adopt(uint32_t seq, uint32_t part, double at) {
-    if (seq == part || hot_[part].parent != kNone) return false;
-    for (uint32_t p = hot_[seq].parent; p != kNone; p = hot_[p].parent)
+    if (seq == part || slot_[part].parent != kNone) return false;
+    for (uint32_t p = slot_[seq].parent; p != kNone; p = slot_[p].parent)
         if (p == part) return false;
     Hot& h = hot_[part];
     // It leaves its own playback: back to where it began, from time 0.
     if (h.started) {
         Rewind(part);
-        hot_[part].loopIndex = 0;
+        slot_[part].loopIndex = 0;
     }
     Hot& c = hot_[part];
-    c.parent = seq;
+    Slot& cs = slot_[part];
+    cs.parent = seq;
     c.nested = true;
     liveChanged_ = true;  // it leaves the list of those that run on their own
     c.elapsed = 0.0;
     c.paused = false;
-    if (c.loops < 0) c.loops = 1;  // an endless part would never let the sequence end
-    const double end = at + FullDuration(c);
+    if (cs.loops < 0) cs.loops = 1;  // an endless part would never let the sequence end
+    const double end = at + FullDuration(part);
     auto& parts = cold_[seq].parts;
-    Part entry{part, c.generation, at, PartState::Waiting};
+    Part entry{part, cs.generation, at, PartState::Waiting};
     // Kept in the order of their start; equal starts in the order given.
     auto pos = std::upper_bound(parts.begin(), parts.end(), at, [](double t, const Part& p) { return t < p.start; });
     parts.insert(pos, entry);
@@ -493,11 +527,11 @@ TweenHandle TweenRunner::LocalMove(Transform* t, glm::vec3 to, double duration, 
 TweenHandle TweenRunner::Rotate(Transform* t, glm::vec3 eulerDegrees, double duration, RotateMode mode) {
     auto h = Make(Kind::Rotation, t, duration);
     Hot& s = hot_[h.index_];
-    s.mode = mode;
+    slot_[h.index_].mode = mode;
     if (mode == RotateMode::Fast) {
         const glm::quat q = FromEuler(eulerDegrees);
         s.to = glm::vec3(q.x, q.y, q.z);
-        s.toW = q.w;
+        slot_[h.index_].toW = q.w;
     } else {
         s.to = eulerDegrees;
     }
@@ -520,7 +554,7 @@ TweenHandle TweenRunner::AnchorPos(RectTransform* t, glm::vec2 to, double durati
     auto h = Make(Kind::Anchored, t, duration);
     Hot& s = hot_[h.index_];
     s.to = glm::vec3(to, 0);
-    s.snapping = snapping;
+    slot_[h.index_].snapping = snapping;
     s.axes = axes & kAxesXY;
     return h;
 }
@@ -547,7 +581,7 @@ TweenHandle TweenRunner::TypeText(Text* text, std::string value, double duration
 TweenHandle TweenRunner::Shake(Transform* t, double duration, glm::vec3 strength, int vibrato, float randomness,
                                bool snapping, bool fadeOut) {
     auto h = Make(Kind::Shake, t, duration);
-    hot_[h.index_].snapping = snapping;
+    slot_[h.index_].snapping = snapping;
     const double d = hot_[h.index_].duration;
     const int count = std::max(2, static_cast<int>(std::lround(std::max(0, vibrato) * d)));
     randomness = std::clamp(std::isfinite(randomness) ? randomness : 0.0f, 0.0f, 180.0f);
@@ -591,7 +625,7 @@ int TweenRunner::Kill(const GameObject* target, bool complete) {
     const size_t n = live_.size();  // not what completion callbacks make now
     for (size_t k = 0; k < n; ++k) {
         const uint32_t i = live_[k];
-        if (!hot_[i].alive || hot_[i].parent != kNone || hot_[i].owner != target) continue;
+        if (!hot_[i].alive || slot_[i].parent != kNone || slot_[i].owner != target) continue;
         ++count;
         HandleOf(i).Kill(complete);
     }
@@ -606,14 +640,14 @@ void TweenRunner::KillAll(bool complete) {
     const size_t n = live_.size();
     for (size_t k = 0; k < n; ++k) {
         const uint32_t i = live_[k];
-        if (hot_[i].alive && hot_[i].parent == kNone) HandleOf(i).Kill(complete);
+        if (hot_[i].alive && slot_[i].parent == kNone) HandleOf(i).Kill(complete);
     }
 }
 
 int TweenRunner::CountOf(const GameObject* target) const {
     int count = 0;
     for (uint32_t i : live_)
-        if (hot_[i].alive && hot_[i].parent == kNone && hot_[i].owner == target) ++count;
+        if (hot_[i].alive && slot_[i].parent == kNone && slot_[i].owner == target) ++count;
     return count;
 }
 
@@ -630,7 +664,7 @@ bool TweenHandle::IsActive() const { return Live() != nullptr; }
 bool TweenHandle::IsPlaying() const {
     auto* r = Live();
     if (!r) return false;
-    for (uint32_t i = index_; i != TweenRunner::kNone; i = r->hot_[i].parent)
+    for (uint32_t i = index_; i != TweenRunner::kNone; i = r->slot_[i].parent)
         if (r->hot_[i].paused) return false;
     return true;
 }
@@ -639,11 +673,12 @@ void TweenHandle::Kill(bool complete) {
     auto* r = Live();
     if (!r) return;
     const uint32_t i = index_;
-    if (complete && r->hot_[i].parent == TweenRunner::kNone) {
+    if (complete && r->slot_[i].parent == TweenRunner::kNone) {
         auto& h = r->hot_[i];
-        const double end = h.loops < 0 ? (h.loopIndex + 1) * h.duration : r->FullDuration(h);
+        auto& sl = r->slot_[i];
+        const double end = sl.loops < 0 ? (sl.loopIndex + 1) * h.duration : r->FullDuration(i);
         // An endless loop ends its current round.
-        if (h.loops < 0) h.loops = h.loopIndex + 1;
+        if (sl.loops < 0) sl.loops = sl.loopIndex + 1;
         const auto st = r->Goto(i, end);
         if (r->Resolve(*this) == TweenRunner::kNone) return;  // its parts' callbacks ended it
         r->Finish(i, st != TweenRunner::Status::Gone);
@@ -662,11 +697,11 @@ void TweenHandle::Play() {
 
 void TweenHandle::Restart() {
     auto* r = Live();
-    if (!r || r->hot_[index_].parent != TweenRunner::kNone) return;  // a part follows its sequence
+    if (!r || r->slot_[index_].parent != TweenRunner::kNone) return;  // a part follows its sequence
     r->Rewind(index_);
     auto& h = r->hot_[index_];
     h.elapsed = 0.0;
-    h.loopIndex = 0;
+    r->slot_[index_].loopIndex = 0;
     h.paused = false;
 }
 
@@ -683,9 +718,9 @@ TweenHandle& TweenHandle::SetEase(Ease ease) {
 TweenHandle& TweenHandle::SetLoops(int loops) {
     auto* r = Live();
     if (!r) return *this;
-    auto& h = r->hot_[index_];
-    if (h.parent != TweenRunner::kNone) return *this;  // a part's length is fixed in its sequence
-    h.loops = loops < 0 ? -1 : std::max(1, loops);
+    auto& sl = r->slot_[index_];
+    if (sl.parent != TweenRunner::kNone) return *this;  // a part's length is fixed in its sequence
+    sl.loops = loops < 0 ? -1 : std::max(1, loops);
     return *this;
 }
 
@@ -722,7 +757,7 @@ double TweenHandle::Duration(bool includeLoops) const {
     auto* r = Live();
     if (!r) return 0.0;
     const auto& h = r->hot_[index_];
-    return includeLoops ? r->FullDuration(h) : h.duration;
+    return includeLoops ? r->FullDuration(index_) : h.duration;
 }
 
 double TweenHandle::Elapsed() const {

@@ -22,7 +22,9 @@
 //   component's text when the shown part changes).
 // - Callbacks run inside the pass and may make, kill or chain tweens; what
 //   they make waits for the next pass.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -131,23 +133,37 @@ private:
     static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
     static constexpr uint64_t kNoFrame = std::numeric_limits<uint64_t>::max();
 
-    // What every pass reads first, in one cache line; the rest after.
-    struct Hot {
+    // What every pass reads, one cache line per tween: the running ones
+    // stream through 64 bytes each and nothing else.
+    struct alignas(64) Hot {
         double elapsed = 0.0;
         double duration = 0.0;
         Component* target = nullptr;
-        glm::vec3 from{0.0f}, to{0.0f};  // a rotation's quaternion keeps its w below
-        Kind kind = Kind::Number;
+        glm::vec3 from{0.0f}, to{0.0f};  // a rotation's quaternion keeps its w in Slot
         Ease ease = kDefaultEase;
+        // The pass reads these eight bytes as one word (StateWord), so they
+        // stay together and in this order.
+        Kind kind = Kind::Number;
         uint8_t axes = kAxesXYZ;
         bool alive = false;
         bool paused = false;
         bool started = false;
+        bool gone = false;    // its target was seen destroyed
+        bool nested = false;  // a part of a sequence
         bool unscaled = false;
         bool hasTarget = false;
-        bool gone = false;  // its target was seen destroyed
-        bool nested = false;  // a part of a sequence
-        // Read on the slower paths.
+    };
+    static_assert(sizeof(Hot) == 64, "a tween's hot part is one cache line");
+    static_assert(offsetof(Hot, hasTarget) == offsetof(Hot, kind) + 8, "the state word is eight bytes");
+    // The bytes of kind .. unscaled, compared at once against the states the
+    // pass's short path takes.
+    static uint64_t StateWord(const Hot& h) {
+        uint64_t w;
+        std::memcpy(&w, reinterpret_cast<const unsigned char*>(&h) + offsetof(Hot, kind), sizeof w);
+        return w;
+    }
+    // Read on the slower paths (loops, sequences, rotations, handles).
+    struct Slot {
         RotateMode mode = RotateMode::Fast;
         bool snapping = false;
         bool inLive = false;
@@ -192,7 +208,7 @@ private:
     void Rewind(uint32_t i);
     bool Begin(uint32_t i);
     bool Adopt(uint32_t seq, uint32_t part, double at);
-    double FullDuration(const Hot& h) const;
+    double FullDuration(uint32_t i) const;
     void Finish(uint32_t i, bool runCallback);
     void Release(uint32_t i);
     void RunCallback(uint32_t i, bool keep);
@@ -208,6 +224,7 @@ private:
     bool targetsTrusted_ = false;  // in a pass: targets need no look while checkedAt_ holds
     int hook_ = 0;
     std::vector<Hot> hot_;
+    std::vector<Slot> slot_;  // beside hot_, index for index
     // A deque: a callback may make tweens while it runs from its slot here.
     std::deque<Cold> cold_;
     std::vector<uint32_t> live_;         // tweens that run on their own, in the order made
