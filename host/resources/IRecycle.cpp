@@ -63,13 +63,6 @@ bool IRecycle::Reset() {
 
 namespace {
 
-// A script's listener carries the function it was made from; the host's
-// carry none.
-template <class... A>
-void DropScriptListeners(engine::UIEvent<A...>& event) {
-    event.RemoveListenersIf([](const std::shared_ptr<const void>& origin) { return origin != nullptr; });
-}
-
 template <class C, class F>
 void ForEachUnder(engine::GameObject* root, F f) {
     std::vector<C*> found;

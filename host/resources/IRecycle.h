@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/Component.h"
+#include "engine/ui/UIEvent.h"
 #include "host/resources/GameObjectPool.h"
 
 class IRecycle : public engine::Component {
@@ -35,11 +36,20 @@ public:
     virtual void OnPanelRecycled() = 0;
 };
 
+// Drops the listeners a script added to an event: they carry the function
+// they were made from, the host's carry none.
+template <class... A>
+void DropScriptListeners(engine::UIEvent<A...>& event) {
+    event.RemoveListenersIf([](const std::shared_ptr<const void>& origin) { return origin != nullptr; });
+}
+
 // Recycling a panel parks it and clears what scripts attached to it: every
 // IPanelRecycled part (the root's Lua bridge at once, with its delayed calls
 // and Lua references; the UIEventListener handlers a script set) and the
 // listeners scripts added to its buttons, toggles, sliders, scroll bars,
-// scroll views, input fields and dropdowns. Listeners the host wired stay.
+// scroll views, input fields and dropdowns, and (as IPanelRecycled parts)
+// to its tabs, rich-text links, progress bars and frame effects. Listeners
+// the host wired stay.
 class UIRecycle : public IRecycle {
 protected:
     bool Reset() override;

@@ -9,19 +9,22 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/UIBehaviour.h"
 #include "engine/ui/UIEvent.h"
+#include "host/resources/IRecycle.h"
 
 namespace engine {
 class Image;
 class RectTransform;
 }  // namespace engine
 
-class ProgressBar : public engine::UIBehaviour {
+class ProgressBar : public engine::UIBehaviour, public IPanelRecycled {
 public:
     std::string_view typeName() const override { return "ProgressBar"; }
 
     float aniTime = 0.0f;
     float xPaddingPer = 0.0f, yPaddingPer = 0.0f;
     std::shared_ptr<engine::UIEvent<>> mComplete = std::make_shared<engine::UIEvent<>>();
+    // A pooled panel's return drops the script's completion listeners.
+    void OnPanelRecycled() override { DropScriptListeners(*mComplete); }
 
     float Value() const { return _value; }
     void SetValue(float v) { SetValueImpl(v, aniTime); }

@@ -13,6 +13,7 @@
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIEvent.h"
+#include "host/resources/IRecycle.h"
 
 namespace engine {
 class Image;
@@ -27,13 +28,20 @@ struct HrefInfo {
 
 using HrefClickEvent = engine::UIEvent<std::string>;
 
-class SuperText : public engine::Text, public engine::IPointerDownHandler, public engine::IPointerUpHandler {
+class SuperText : public engine::Text,
+                  public engine::IPointerDownHandler,
+                  public engine::IPointerUpHandler,
+                  public IPanelRecycled {
 public:
     std::string_view typeName() const override { return "SuperText"; }
 
     std::string m_orignText;
     std::vector<HrefInfo> m_HrefInfos;
     std::shared_ptr<HrefClickEvent> m_OnHrefClick = std::make_shared<HrefClickEvent>();
+    // A pooled panel's return drops the script's link listeners.
+    void OnPanelRecycled() override {
+        if (m_OnHrefClick) DropScriptListeners(*m_OnHrefClick);
+    }
     int m_curClickHrefID = -1;
     std::vector<engine::Ref<engine::Image>> m_ImagesPool;
     std::vector<int> m_ImagesVertexIndex;

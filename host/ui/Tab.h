@@ -7,10 +7,11 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UIEvent.h"
+#include "host/resources/IRecycle.h"
 
 class TabGroup;
 
-class Tab : public engine::Button {
+class Tab : public engine::Button, public IPanelRecycled {
 public:
     std::string_view typeName() const override { return "Tab"; }
 
@@ -37,6 +38,8 @@ public:
     void OnDisable() override;
     // The button's own onClick, as selecting a tab from its group runs it.
     void RunOnClick() { onClick.Invoke(); }
+    // The script's click callbacks go (the button's own with the button's).
+    void OnPanelRecycled() override { DropScriptListeners(m_onClickCallBack); }
 
 protected:
     // The button's transition, then, for a sprite-swap tab, the state's

@@ -11,12 +11,13 @@
 #include "engine/render/Sprite.h"
 #include "engine/ui/UIBehaviour.h"
 #include "engine/ui/UIEvent.h"
+#include "host/resources/IRecycle.h"
 
 namespace engine {
 class Image;
 }
 
-class UIEffect : public engine::UIBehaviour {
+class UIEffect : public engine::UIBehaviour, public IPanelRecycled {
 public:
     std::string_view typeName() const override { return "UIEffect"; }
 
@@ -28,6 +29,8 @@ public:
     float mDelayTime = 0.0f;
     std::vector<std::shared_ptr<engine::Sprite>> mSprites;
     std::shared_ptr<engine::UIEvent<>> mComplete = std::make_shared<engine::UIEvent<>>();
+    // A pooled panel's return drops the script's completion listeners.
+    void OnPanelRecycled() override { DropScriptListeners(*mComplete); }
     double mStartTime = 0.0;
 
     int framesPerSecond() const { return mFPS; }

@@ -101,6 +101,11 @@ void WiseDownload::Wait() const {
     s_->cv.wait(lock, [this] { return s_->done.load(std::memory_order_acquire); });
 }
 
+bool WiseDownload::WaitFor(std::chrono::milliseconds limit) const {
+    std::unique_lock<std::mutex> lock(s_->mutex);
+    return s_->cv.wait_for(lock, limit, [this] { return s_->done.load(std::memory_order_acquire); });
+}
+
 void WiseDownload::Run(State& s, const std::function<void()>& beforeFailing) {
     DownloadConsumer* consumer = s.options.consumer.get();
     auto fail = [&](std::string why) {

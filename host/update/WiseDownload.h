@@ -13,6 +13,7 @@
 // queues there. Destroying the download cancels it and waits for its worker
 // to let go of it, so no thread outlives the object it reports to.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -96,6 +97,8 @@ public:
     void Cancel();
     // Blocks until done (tests, and callers that have nothing else to do).
     void Wait() const;
+    // Blocks until done or `limit` passes; whether it is done.
+    bool WaitFor(std::chrono::milliseconds limit) const;
 
 private:
     struct State;

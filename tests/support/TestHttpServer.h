@@ -58,6 +58,7 @@ public:
         server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard<std::mutex> lock(mutex_);
             seen_.push_back({req.method, req.path, req.headers, req.body});
+            seenCv_.notify_all();
             return httplib::Server::HandlerResponse::Unhandled;
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -124,6 +125,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return seen_.size();
     }
+    // Waits until `count` requests arrived or `limit` passed; whether they did.
+    bool WaitForRequests(size_t count, std::chrono::milliseconds limit) const {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return seenCv_.wait_for(lock, limit, [&] { return seen_.size() >= count; });
+    }
 
     // Answers the whole body with status 200 whatever Range the request
     // asked for (chunked, so httplib applies no range and sends no length).
@@ -165,6 +171,7 @@ private:
     std::atomic<bool> listenEnded_{false};
     mutable std::mutex mutex_;
     std::condition_variable stopCv_;
+    mutable std::condition_variable seenCv_;  // a request was recorded
     bool stopping_ = false;
     std::vector<SeenRequest> seen_;
 };

@@ -25,6 +25,9 @@
 #include "engine/bundle/ObjectTemplate.h"
 #include "host/resources/MemoryDataManager.h"
 #include "host/script/LuaHostFixture.h"
+#include "host/ui/ProgressBar.h"
+#include "host/ui/Tab.h"
+#include "host/ui/UIEffect.h"
 #include "host/ui/UIEventListener.h"
 
 namespace {
@@ -394,6 +397,75 @@ TEST_F(PooledPanelTest, ARecycledPanelComesBackLikeANewOne) {
     EXPECT_EQ(Eval<int>("clicks"), 0);
     EXPECT_EQ(hostClicks, 1);
     EXPECT_FALSE(static_cast<bool>(listener->onClick));
+}
+
+}  // namespace
+
+namespace {
+
+velto_test::Assets PooledControls() {
+    engine::BundleWriter w;
+    std::string compiled, error;
+    EXPECT_TRUE(engine::CompileTemplate(R"({"name": "Board", "children": [
+        {"name": "Tab", "components": [{"type": "Tab"}]},
+        {"name": "Link", "components": [{"type": "SuperText"}]},
+        {"name": "Bar", "components": [{"type": "ProgressBar"}]},
+        {"name": "Fx", "components": [{"type": "UIEffect"}]}]})",
+                                        compiled, &error))
+        << error;
+    w.Add("assets/standaloneresources/uilayout/board.prefab", engine::AssetKind::Template, compiled);
+    return {{"uilayout.xab", w.Serialize()}};
+}
+
+struct PooledControlsTest : ::testing::Test, velto_test::LuaHostFixture {
+    PooledControlsTest() : LuaHostFixture(kPoolScript, PooledControls()) {
+        MemoryDataManager::Create();
+        EXPECT_TRUE(host().StartScripts());
+        Lua("RM = ResourceManager.Instance");
+    }
+    ~PooledControlsTest() override {
+        if (auto* m = MemoryDataManager::Instance()) m->Terminate();
+    }
+};
+
+// The events of the host's own widgets: what a script added to a tab's
+// click callback, a rich text's link, a progress bar's or a frame effect's
+// completion goes with the panel's return; the host's listeners stay.
+TEST_F(PooledControlsTest, ARecycledPanelDropsTheScriptListenersOfItsWidgets) {
+    Lua("panel = RM:GetGameObject(nil, '2D/Gui/board', true) heard = 0 "
+        "local function hear() heard = heard + 1 end "
+        "panel:Find('Tab'):GetComponent('Tab').onClickCallBack:AddListener(hear) "
+        "panel:Find('Link'):GetComponent('SuperText').onHrefClick:AddListener(hear) "
+        "panel:Find('Bar'):GetComponent('ProgressBar').mComplete:AddListener(hear) "
+        "panel:Find('Fx'):GetComponent('UIEffect').mComplete:AddListener(hear)");
+    auto* panel = state().GetGlobal<engine::GameObject*>("panel").value_or(nullptr);
+    ASSERT_NE(panel, nullptr);
+    auto* tab = panel->Find("Tab")->GetComponent<Tab>();
+    auto* link = panel->Find("Link")->GetComponent<SuperText>();
+    auto* bar = panel->Find("Bar")->GetComponent<ProgressBar>();
+    auto* fx = panel->Find("Fx")->GetComponent<UIEffect>();
+    ASSERT_TRUE(tab && link && bar && fx);
+    int host = 0;
+    tab->m_onClickCallBack.AddListener([&] { ++host; });
+    link->m_OnHrefClick->AddListener([&](std::string) { ++host; });
+    bar->mComplete->AddListener([&] { ++host; });
+    fx->mComplete->AddListener([&] { ++host; });
+    auto raiseAll = [&] {
+        tab->m_onClickCallBack.Invoke();
+        link->m_OnHrefClick->Invoke("reward");
+        bar->mComplete->Invoke();
+        fx->mComplete->Invoke();
+    };
+    raiseAll();
+    EXPECT_EQ(Eval<int>("heard"), 4);
+    EXPECT_EQ(host, 4);
+
+    Lua("ResourceManager.UnloadGameObject(panel) again = RM:GetGameObject(nil, '2D/Gui/board', true) "
+        "sameObject = again == panel");
+    EXPECT_TRUE(Eval<bool>("sameObject"));
+    raiseAll();
+    EXPECT_EQ(Eval<int>("heard"), 4) << "a script's listener outlived the panel's return";
+    EXPECT_EQ(host, 8);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 
 #include "ContentFiles.h"
@@ -27,6 +28,13 @@ void ShortReply(httplib::Response& res, std::string body, size_t announced) {
                              });
 }
 
+// Waits for the download's end; the test fails, naming the URL, when it
+// does not come within `limit`.
+::testing::AssertionResult Ends(const WiseDownload& d, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    if (d.WaitFor(limit)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << d.url << " did not end within " << limit.count() << " s";
+}
+
 }  // namespace
 
 TEST(WiseDownloadTest, KeepsTheBodyInMemoryWithOneRequest) {
@@ -34,7 +42,7 @@ TEST(WiseDownloadTest, KeepsTheBodyInMemoryWithOneRequest) {
     const std::string body = SampleContent(300000);
     server.Get("/f", [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/octet-stream"); });
     WiseDownload d(server.Url("/f"));
-    d.Wait();
+    ASSERT_TRUE(Ends(d));
     EXPECT_TRUE(d.IsDone());
     EXPECT_FALSE(d.IsError()) << d.Error();
     EXPECT_EQ(ToString(d.bytes()), body);
@@ -68,7 +76,7 @@ TEST(WiseDownloadTest, FailuresEndAsErrorsWithNoBytes) {
         WiseDownload::Options options;
         options.maxBytes = c.maxBytes;
         WiseDownload d(server.Url(c.path), options);
-        d.Wait();
+        ASSERT_TRUE(Ends(d));
         EXPECT_TRUE(d.IsError()) << c.path;
         EXPECT_TRUE(d.bytes().empty()) << c.path;
         EXPECT_NE(d.Error().find(c.error), std::string::npos) << c.path << ": " << d.Error();
@@ -80,7 +88,7 @@ TEST(WiseDownloadTest, AnEmptyReplyIsDoneWithoutData) {
     TestHttpServer server;
     server.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
     WiseDownload d(server.Url("/empty"));
-    d.Wait();
+    ASSERT_TRUE(Ends(d));
     EXPECT_FALSE(d.IsError());
     EXPECT_TRUE(d.bytes().empty());
 }
@@ -91,12 +99,12 @@ TEST(WiseDownloadTest, DestroyingAStalledDownloadReturnsPromptly) {
         server.Stall(std::chrono::seconds(20));
         res.set_content("late", "text/plain");
     });
-    const auto start = std::chrono::steady_clock::now();
-    {
-        auto d = std::make_unique<WiseDownload>(server.Url("/stall"));
-        while (server.RequestCount() == 0) std::this_thread::yield();
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    auto d = std::make_unique<WiseDownload>(server.Url("/stall"));
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(10))) << "the download never reached the server";
+    // The server holds its answer for 20 s: a return well before that is the cancel's.
+    auto destroyed = std::async(std::launch::async, [&] { d.reset(); });
+    EXPECT_EQ(destroyed.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "destroying a download the server stalls did not return within 5 s";
 }
 
 TEST(WiseDownloadTest, APoolRunsEveryDownloadAndCancelsWhatIsLeft) {
@@ -113,7 +121,7 @@ TEST(WiseDownloadTest, APoolRunsEveryDownloadAndCancelsWhatIsLeft) {
             all.push_back(std::make_unique<WiseDownload>(server.Url("/n/" + std::to_string(i)), options));
         }
         for (int i = 0; i < 6; ++i) {
-            all[i]->Wait();
+            ASSERT_TRUE(Ends(*all[i]));
             EXPECT_EQ(ToString(all[i]->bytes()), "file " + std::to_string(i));
         }
     }
@@ -158,7 +166,7 @@ TEST(WiseDownloadTest, UnpacksChecksAndInstallsContent) {
         WiseDownload::Options options;
         options.consumer = unpacker;
         WiseDownload d(server.Url("/" + c.path), options);
-        d.Wait();
+        ASSERT_TRUE(Ends(d));
         EXPECT_EQ(d.IsError(), !c.ok) << c.path << ": " << d.Error();
         EXPECT_FALSE(unpacker->StorageError()) << c.path;
         if (c.ok) {
@@ -183,7 +191,7 @@ TEST(WiseDownloadTest, AFolderThatCannotBeWrittenIsAStorageError) {
     WiseDownload::Options options;
     options.consumer = unpacker;
     WiseDownload d(server.Url("/f"), options);
-    d.Wait();
+    ASSERT_TRUE(Ends(d));
     EXPECT_TRUE(d.IsError());
     EXPECT_TRUE(unpacker->StorageError()) << d.Error();
 }
@@ -202,10 +210,9 @@ TEST(WiseDownloadTest, AStalledTransferTimesOut) {
     WiseDownload::Options options;
     options.limits.lowSpeedBytesPerSecond = 1;
     options.limits.lowSpeedSeconds = 1;
-    const auto start = std::chrono::steady_clock::now();
     WiseDownload d(server.Url("/slow"), options);
-    d.Wait();
+    // The server stalls for 20 s: an end well before that is the stall limit's.
+    ASSERT_TRUE(Ends(d, std::chrono::seconds(10)));
     EXPECT_TRUE(d.IsError());
     EXPECT_NE(d.Error().find("timed out"), std::string::npos) << d.Error();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
