@@ -1,19 +1,17 @@
 // Sprites from the atlas bundles, panels filled from the layout table, and
-// pictures cached in the data folder or fetched from a real local server.
+// pictures cached in the data folder or fetched (from the in-process HTTP
+// fake: what is tested is what the manager does with the replies).
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
 
 #include "ResourcesFixture.h"
 #include "engine/bundle/ImageAssets.h"
 #include "engine/bundle/ImageCodec.h"
 #include "engine/files/Files.h"
+#include "engine/http/FakeHttpTransport.h"
 #include "engine/http/HttpClient.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
-#include "support/TestHttpServer.h"
 
 namespace {
 
@@ -61,25 +59,25 @@ const char* kLayout = R"(<UILayout>
 </UILayout>)";
 
 struct PicturesTest : ::testing::Test {
-    velto_test::TestHttpServer server;  // before the engine: closed last
     velto_test::ResourcesFixture fx{{
         {"uiatlas/common.xab", AtlasBundle({"bg", "btn", "btn_down", "keep"})},
     }};
+    engine::FakeHttpTransport& fake =
+        engine::HttpClient::UseTransport(fx.engine, std::make_unique<engine::FakeHttpTransport>());
+    using Reply = engine::FakeHttpTransport::Reply;
     ResourceManager& rm() { return fx.rm(); }
 
     engine::RawImage* NewRawImage() { return fx.world.CreateObject("Raw")->AddComponent<engine::RawImage>(); }
-    bool StepUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            engine::Http().WaitForActivity(5);
-            fx.Step(1.0 / 60.0);
-        }
-        return true;
+    // Steps frames of the engine clock until `done` holds; the fake answers
+    // in the frame after a request.
+    ::testing::AssertionResult StepUntil(const std::function<bool()>& done, int frames = 10) {
+        for (int i = 0; i < frames && !done(); ++i) fx.Step(1.0 / 60.0);
+        if (done()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "not done after " << frames << " frames";
     }
-    void ServePng(const std::string& path, const std::string& png) {
-        server.Get(path, [png](const httplib::Request&, httplib::Response& r) { r.set_content(png, "image/png"); });
-    }
+    void ServePng(const std::string& path, const std::string& png) { fake.Serve(path, png, "image/png"); }
+    size_t RequestCount() const { return fake.Requests().size(); }
+    static std::string Url(const std::string& path) { return engine::FakeHttpTransport::Url(path); }
     std::string Cached(const std::string& name) { return fx.storage.DataFile(std::string("pictures/") + name); }
 };
 
@@ -123,7 +121,7 @@ TEST_F(PicturesTest, TheLayoutTableFillsAPanelHandedOutByTheUiPool) {
 TEST_F(PicturesTest, AFetchedPictureIsShownCachedAndNotFetchedAgain) {
     ServePng("/pics/avatars/a.png", Png(6, 3, 120));
     auto* raw = NewRawImage();
-    rm().LoadSpriteFromNet(server.Url("/pics/"), "avatars/a.png", raw, true);
+    rm().LoadSpriteFromNet(Url("/pics/"), "avatars/a.png", raw, true);
     ASSERT_TRUE(StepUntil([&] { return raw->texture() != nullptr; }));
     EXPECT_EQ(raw->texture()->width(), 6);
     ASSERT_TRUE(engine::FileExists(Cached("avatars/a.png")));
@@ -133,9 +131,9 @@ TEST_F(PicturesTest, AFetchedPictureIsShownCachedAndNotFetchedAgain) {
     EXPECT_EQ(stored.width, 6);
 
     auto* other = NewRawImage();
-    rm().LoadSpriteFromNet(server.Url("/pics/"), "avatars/a.png", other, true);
+    rm().LoadSpriteFromNet(Url("/pics/"), "avatars/a.png", other, true);
     EXPECT_TRUE(other->texture());  // from the cache, at once
-    EXPECT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(RequestCount(), 1u);
     auto* local = NewRawImage();
     rm().LoadTextureLocal("avatars/a.png", local);
     EXPECT_TRUE(local->texture());
@@ -144,26 +142,26 @@ TEST_F(PicturesTest, AFetchedPictureIsShownCachedAndNotFetchedAgain) {
 TEST_F(PicturesTest, WithoutAutoDownAPictureIsShownButNotKept) {
     ServePng("/b.png", Png(2, 2, 90));
     auto* raw = NewRawImage();
-    rm().LoadSpriteFromNet(server.Url("/"), "b.png", raw, false);
+    rm().LoadSpriteFromNet(Url("/"), "b.png", raw, false);
     ASSERT_TRUE(StepUntil([&] { return raw->texture() != nullptr; }));
     EXPECT_FALSE(engine::FileExists(Cached("b.png")));
     auto* again = NewRawImage();
-    rm().LoadSpriteFromNet(server.Url("/"), "b.png", again, false);
+    rm().LoadSpriteFromNet(Url("/"), "b.png", again, false);
     ASSERT_TRUE(StepUntil([&] { return again->texture() != nullptr; }));
-    EXPECT_EQ(server.RequestCount(), 2u);
+    EXPECT_EQ(RequestCount(), 2u);
 }
 
 TEST_F(PicturesTest, ErrorRepliesAndUndecodableBytesAreNeverShownOrCached) {
-    server.Get("/missing.png", [](const httplib::Request&, httplib::Response& r) {
+    fake.Get("/missing.png", [](const engine::HttpRequest&, Reply& r) {
         r.status = 404;
-        r.set_content(Png(2, 2, 10), "image/png");  // a picture, but an error status
+        r.Set(Png(2, 2, 10), "image/png");  // a picture, but an error status
     });
-    server.Get("/junk.png", [](const httplib::Request&, httplib::Response& r) { r.set_content("<html>", "image/png"); });
+    fake.Serve("/junk.png", "<html>", "image/png");
     for (const char* name : {"missing.png", "junk.png"}) {
         auto* raw = NewRawImage();
-        const size_t before = server.RequestCount();
-        rm().LoadSpriteFromNet(server.Url("/"), name, raw, true);
-        ASSERT_TRUE(StepUntil([&] { return server.RequestCount() > before && fx.engine.tasks().Count() == 0; }));
+        const size_t before = RequestCount();
+        rm().LoadSpriteFromNet(Url("/"), name, raw, true);
+        ASSERT_TRUE(StepUntil([&] { return RequestCount() > before && fx.engine.tasks().Count() == 0; }));
         fx.Step(0.02);
         EXPECT_FALSE(raw->texture()) << name;
         EXPECT_FALSE(engine::FileExists(Cached(name))) << name;
@@ -173,21 +171,19 @@ TEST_F(PicturesTest, ErrorRepliesAndUndecodableBytesAreNeverShownOrCached) {
 }
 
 TEST_F(PicturesTest, ALateReplyNeverOverwritesANewerPictureAndReplacedTexturesAreReleased) {
-    std::atomic<bool> release{false};
-    server.Get("/slow.png", [&](const httplib::Request&, httplib::Response& r) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!release && std::chrono::steady_clock::now() < end) std::this_thread::yield();
-        r.set_content(Png(9, 9, 1), "image/png");
+    fake.Get("/slow.png", [](const engine::HttpRequest&, Reply& r) {
+        r.Set(Png(9, 9, 1), "image/png");
+        r.hold = true;  // answered only when released
     });
     ServePng("/fast.png", Png(3, 3, 200));
     auto* raw = NewRawImage();
-    rm().LoadSpriteFromNet(server.Url("/"), "slow.png", raw, true);
-    ASSERT_TRUE(StepUntil([&] { return server.RequestCount() == 1; }));
-    rm().LoadSpriteFromNet(server.Url("/"), "fast.png", raw, true);
+    rm().LoadSpriteFromNet(Url("/"), "slow.png", raw, true);
+    ASSERT_TRUE(StepUntil([&] { return RequestCount() == 1; }));
+    rm().LoadSpriteFromNet(Url("/"), "fast.png", raw, true);
     ASSERT_TRUE(StepUntil([&] { return raw->texture() != nullptr; }));
     EXPECT_EQ(raw->texture()->width(), 3);
     std::weak_ptr<engine::Texture> fast = raw->texture();
-    release = true;
+    fake.Release();
     ASSERT_TRUE(StepUntil([&] { return fx.engine.tasks().Count() == 0; }));
     EXPECT_EQ(raw->texture()->width(), 3);            // the late reply was dropped
     EXPECT_FALSE(engine::FileExists(Cached("slow.png")));
@@ -206,11 +202,11 @@ TEST_F(PicturesTest, PictureNamesAreCheckedAndStayInTheirFolder) {
     fx.WriteData("velto.bytes", "manifest");
     auto* raw = NewRawImage();
     for (const char* bad : {"../velto.bytes", "/tmp/x.png", "a\\b.png", "a//b.png", ""}) {
-        rm().LoadSpriteFromNet(server.Url("/"), bad, raw, true);
+        rm().LoadSpriteFromNet(Url("/"), bad, raw, true);
         EXPECT_FALSE(ResourceManager::getLocalTexture(bad)) << bad;
     }
     fx.Step(0.02);
-    EXPECT_EQ(server.RequestCount(), 0u);
+    EXPECT_EQ(RequestCount(), 0u);
     EXPECT_TRUE(fx.log.Contains(engine::LogLevel::Error, "unsafe picture name"));
     engine::Bitmap px;
     px.width = px.height = 1;

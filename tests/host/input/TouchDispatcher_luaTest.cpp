@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "GlueFixture.h"
+#include "host/script/glue/GlueFixture.h"
 #include "engine/core/GameObject.h"
 #include "host/input/CameraControl.h"
 #include "host/input/TouchDispatcher.h"

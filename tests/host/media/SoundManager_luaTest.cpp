@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "GlueFixture.h"
+#include "host/script/glue/GlueFixture.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/Synth.h"
 #include "engine/bundle/Asset.h"

@@ -1,28 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
-#include "GlueFixture.h"
-#include "engine/http/Http.h"
+#include "host/script/glue/GlueFixture.h"
+#include "engine/http/FakeHttpTransport.h"
+#include "engine/http/HttpClient.h"
 #include "host/update/DownManager.h"
-#include "support/TestHttpServer.h"
 
 using velto_test::TempDir;
 
 namespace {
-// The server outlives the engine's HTTP client, whose kept-alive
-// connections would otherwise hold up its stop.
-struct WithServer {
-    velto_test::TestHttpServer server;
-};
-
-struct DownManagerLuaTest : WithServer, velto_test::GlueFixture {
+// The downloads go to the in-process fake: what is tested is what scripts
+// hear, not the network.
+struct DownManagerLuaTest : velto_test::GlueFixture {
     DownManagerLuaTest() {
         DownManager::Create();
         state.SetGlobal("g_DownManager", DownManager::Instance());
-        state.SetGlobal("BASE", server.Url("/files"));
+        state.SetGlobal("BASE", engine::FakeHttpTransport::Url("/files"));
         Run("heard = {} view = {tag = 'video'} "
             "function Done(self) heard[#heard + 1] = 'done ' .. tostring(self and self.tag) end "
             "function Progress(self, text) progress = text end "
@@ -32,16 +27,15 @@ struct DownManagerLuaTest : WithServer, velto_test::GlueFixture {
         if (auto* m = DownManager::Instance()) m->Terminate();
     }
     std::vector<std::string> Heard() { return state.GetGlobal<std::vector<std::string>>("heard").value_or(std::vector<std::string>{}); }
-    // Steps frames until Lua heard something, bounded by real time.
-    bool StepUntilHeard() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (Heard().empty()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            engine::Http().WaitForActivity(5);
-            Step(1.0 / 60.0);
-        }
-        return true;
+    // Steps frames of the engine clock until Lua heard something; the fake
+    // answers in the frame after a request.
+    ::testing::AssertionResult StepUntilHeard(int frames = 10) {
+        for (int i = 0; i < frames && Heard().empty(); ++i) Step(1.0 / 60.0);
+        if (!Heard().empty()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the script heard nothing after " << frames << " frames";
     }
+    engine::FakeHttpTransport& fake =
+        engine::HttpClient::UseTransport(engine, std::make_unique<engine::FakeHttpTransport>());
 };
 }  // namespace
 
@@ -52,14 +46,12 @@ TEST_F(DownManagerLuaTest, AFileThatIsThereCompletesAtOnceWithTheTable) {
         "g_DownManager:InitDown(BASE, '', 'videos/here.bytes', nil, function() heard[#heard + 1] = 'delegate' end, false)");
     // The host form's delegate first; the Lua target stored before is told too.
     EXPECT_EQ(Heard(), (std::vector<std::string>{"done video", "done nil", "delegate", "done nil"}));
-    EXPECT_EQ(server.RequestCount(), 0u);
+    EXPECT_EQ(fake.Requests().size(), 0u);
 }
 
 TEST_F(DownManagerLuaTest, ADownloadReportsProgressAndCompletion) {
     const std::string body(40000, 'v');
-    server.Get("/files/videos/200101.bytes", [&](const httplib::Request&, httplib::Response& r) {
-        r.set_content(body, "application/octet-stream");
-    });
+    fake.Serve("/files/videos/200101.bytes", body);
     Run("g_DownManager:initLuaDown(BASE, '', 'videos/200101.bytes', view, Done, Progress, Failed)");
     ASSERT_TRUE(StepUntilHeard());
     EXPECT_EQ(Heard(), std::vector<std::string>{"done video"});

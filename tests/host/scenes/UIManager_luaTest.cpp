@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "GlueFixture.h"
+#include "host/script/glue/GlueFixture.h"
 #include "host/scenes/LayerManager.h"
 #include "host/scenes/UIManager.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "GlueFixture.h"
+#include "host/script/glue/GlueFixture.h"
 
 using StringParserLuaTest = velto_test::GlueFixture;
 

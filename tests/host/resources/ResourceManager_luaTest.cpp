@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "GlueFixture.h"
+#include "host/script/glue/GlueFixture.h"
 #include "engine/bundle/BundleFile.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/RawImage.h"
