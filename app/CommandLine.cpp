@@ -50,6 +50,39 @@ std::string Single(const cxxopts::ParseResult& r, const std::string& name, std::
     return r[name].as<std::string>();
 }
 
+// The bound, input and snapshot options `run` and `dev` share: their
+// values read (a repeated one is an error), then checked.
+struct Bounds {
+    std::string frames, seconds;
+};
+
+Bounds ReadBounds(const cxxopts::ParseResult& r, RunOptions& run, std::string& err) {
+    run.snapshot = Single(r, "snapshot", err);
+    run.input = Single(r, "input", err);
+    Bounds b{Single(r, "frames", err), Single(r, "seconds", err)};
+    run.window = r.count("window") > 0;
+    run.fast = r.count("fast") > 0;
+    return b;
+}
+
+// False with `err` set when a value is wrong.
+bool CheckBounds(const cxxopts::ParseResult& r, const Bounds& b, RunOptions& run, std::string& err) {
+    if (r.count("frames") && r.count("seconds")) err = "give --frames or --seconds, not both";
+    else if (run.fast && run.window) err = "--fast runs headless: leave out --window";
+    else if (r.count("frames") && (!WholeNumber(b.frames, run.frames) || run.frames == 0 || run.frames > kMaxFrames))
+        err = "bad --frames '" + b.frames + "': expected a whole number of frames from 1";
+    else if (r.count("seconds") && (!RealNumber(b.seconds, run.seconds) || run.seconds <= 0))
+        err = "bad --seconds '" + b.seconds + "': expected a number of seconds above 0";
+    else if (r.count("snapshot") && run.snapshot.empty()) err = "--snapshot needs a file name";
+    else if (r.count("input") && run.input.empty()) err = "--input needs a file name";
+    return err.empty();
+}
+
+void ParseBounds(const cxxopts::ParseResult& r, RunOptions& run, std::string& err) {
+    const Bounds b = ReadBounds(r, run, err);
+    if (err.empty()) CheckBounds(r, b, run, err);
+}
+
 void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
     cxxopts::Options o("velto run");
     o.add_options()("package", "", cxxopts::value<std::string>())("data", "", cxxopts::value<std::string>())(
@@ -71,9 +104,7 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
     run.package = Single(r, "package", err);
     run.data = Single(r, "data", err);
     run.server = Single(r, "server", err);
-    run.snapshot = Single(r, "snapshot", err);
-    run.input = Single(r, "input", err);
-    const std::string frames = Single(r, "frames", err), seconds = Single(r, "seconds", err);
+    const Bounds bounds = ReadBounds(r, run, err);
     const std::string jobs = Single(r, "download-jobs", err);
     run.caFile = Single(r, "ca-file", err);
     run.audioOut = Single(r, "audio-out", err);
@@ -81,22 +112,13 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
     run.allowHttp = r.count("allow-http") > 0;
     run.looseScripts = r.count("loose-scripts") > 0;
     run.yes = r.count("yes") > 0;
-    run.window = r.count("window") > 0;
-    run.fast = r.count("fast") > 0;
     if (!err.empty()) return;
 
     if (r.count("package") == 0 || run.package.empty()) err = "run needs --package FILE";
     else if (r.count("data") == 0 || run.data.empty()) err = "run needs --data DIR";
-    else if (r.count("frames") && r.count("seconds")) err = "give --frames or --seconds, not both";
-    else if (run.fast && run.window) err = "--fast runs headless: leave out --window";
-    else if (r.count("frames") && (!WholeNumber(frames, run.frames) || run.frames == 0 || run.frames > kMaxFrames))
-        err = "bad --frames '" + frames + "': expected a whole number of frames from 1";
-    else if (r.count("seconds") && (!RealNumber(seconds, run.seconds) || run.seconds <= 0))
-        err = "bad --seconds '" + seconds + "': expected a number of seconds above 0";
+    else if (!CheckBounds(r, bounds, run, err)) return;
     else if (r.count("server") && !run.server.starts_with("http://") && !run.server.starts_with("https://"))
         err = "bad --server '" + run.server + "': expected an http:// or https:// URL";
-    else if (r.count("snapshot") && run.snapshot.empty()) err = "--snapshot needs a file name";
-    else if (r.count("input") && run.input.empty()) err = "--input needs a file name";
     else if (r.count("ca-file") && run.caFile.empty()) err = "--ca-file needs a file name";
     else if (r.count("audio-out") && run.audioOut.empty()) err = "--audio-out needs a file name";
     else if (r.count("trust-key") && run.trustKey.empty()) err = "--trust-key needs a file name";
@@ -106,24 +128,6 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
             err = "bad --download-jobs '" + jobs + "': expected a whole number from 1 to 16";
         else run.downloadJobs = unsigned(n);
     }
-}
-
-// The bound, input and snapshot options `run` and `dev` share.
-void ParseBounds(const cxxopts::ParseResult& r, RunOptions& run, std::string& err) {
-    run.snapshot = Single(r, "snapshot", err);
-    run.input = Single(r, "input", err);
-    const std::string frames = Single(r, "frames", err), seconds = Single(r, "seconds", err);
-    run.window = r.count("window") > 0;
-    run.fast = r.count("fast") > 0;
-    if (!err.empty()) return;
-    if (r.count("frames") && r.count("seconds")) err = "give --frames or --seconds, not both";
-    else if (run.fast && run.window) err = "--fast runs headless: leave out --window";
-    else if (r.count("frames") && (!WholeNumber(frames, run.frames) || run.frames == 0 || run.frames > kMaxFrames))
-        err = "bad --frames '" + frames + "': expected a whole number of frames from 1";
-    else if (r.count("seconds") && (!RealNumber(seconds, run.seconds) || run.seconds <= 0))
-        err = "bad --seconds '" + seconds + "': expected a number of seconds above 0";
-    else if (r.count("snapshot") && run.snapshot.empty()) err = "--snapshot needs a file name";
-    else if (r.count("input") && run.input.empty()) err = "--input needs a file name";
 }
 
 void ParseDev(const std::vector<std::string>& args, CommandLine& cl) {

@@ -214,21 +214,12 @@ Json AnimationClipToJson(const AnimationClipData& clip) {
 }
 
 bool CompileAnimationClip(std::string_view text, std::string& compiled, std::string* error) {
-    Json json;
-    std::string why;
-    if (!ParseJsonLimited(text, json, &why)) return Fail(error, "animation clip is " + why);
-    AnimationClipData clip;
-    if (!ParseAnimationClip(json, clip, error)) return false;
-    auto cbor = Json::to_cbor(AnimationClipToJson(clip));
-    compiled.assign(cbor.begin(), cbor.end());
-    return true;
+    return CompileJsonAsset<AnimationClipData>(text, compiled, error, "animation clip", ParseAnimationClip,
+                                               AnimationClipToJson);
 }
 
 bool LoadCompiledAnimationClip(std::string_view compiled, AnimationClipData& out, std::string* error) {
-    Json json;
-    std::string why;
-    if (!ParseCborLimited(compiled, json, &why)) return Fail(error, "compiled animation clip is corrupt: " + why);
-    return ParseAnimationClip(json, out, error);
+    return LoadCborAsset(compiled, out, error, "animation clip", ParseAnimationClip);
 }
 
 }  // namespace engine

@@ -357,21 +357,11 @@ Json TemplateToJson(const TemplateNode& n) {
 }
 
 bool CompileTemplate(std::string_view text, std::string& compiled, std::string* error) {
-    Json json;
-    std::string why;
-    if (!ParseJsonLimited(text, json, &why)) return Fail(error, "template is " + why);
-    TemplateNode n;
-    if (!ParseTemplate(json, n, error)) return false;
-    auto cbor = Json::to_cbor(TemplateToJson(n));
-    compiled.assign(cbor.begin(), cbor.end());
-    return true;
+    return CompileJsonAsset<TemplateNode>(text, compiled, error, "template", ParseTemplate, TemplateToJson);
 }
 
 bool LoadCompiledTemplate(std::string_view compiled, TemplateNode& out, std::string* error) {
-    Json json;
-    std::string why;
-    if (!ParseCborLimited(compiled, json, &why)) return Fail(error, "compiled template is corrupt: " + why);
-    return ParseTemplate(json, out, error);
+    return LoadCborAsset(compiled, out, error, "template", ParseTemplate);
 }
 
 bool CompileScene(std::string_view text, std::string& compiled, std::string* error) {

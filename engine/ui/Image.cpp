@@ -63,18 +63,6 @@ std::vector<glm::vec2> Sector(const Rect& r, glm::vec2 c, float startDeg, float 
 
 }  // namespace
 
-void Image::SetSprite(std::shared_ptr<Sprite> s) {
-    if (s == sprite_) return;
-    sprite_ = std::move(s);
-    SetAllDirty();
-}
-
-void Image::SetOverrideSprite(std::shared_ptr<Sprite> s) {
-    if (s == overrideSprite_) return;
-    overrideSprite_ = std::move(s);
-    SetAllDirty();
-}
-
 void Image::SetFillAmount(float v) {
     v = std::clamp(v, 0.0f, 1.0f);
     if (v == fillAmount_) return;
@@ -83,11 +71,7 @@ void Image::SetFillAmount(float v) {
 }
 
 float Image::pixelsPerUnit() const {
-    const auto& s = overrideSprite();
-    const float spritePpu = s ? s->pixelsPerUnit : 100.0f;
-    const Canvas* c = canvas();
-    const float ref = c ? c->referencePixelsPerUnit : 100.0f;
-    return spritePpu / (ref > 0 ? ref : 100.0f) * (pixelsPerUnitMultiplier > 0 ? pixelsPerUnitMultiplier : 1.0f);
+    return SpritePixelsPerUnit() * (pixelsPerUnitMultiplier > 0 ? pixelsPerUnitMultiplier : 1.0f);
 }
 
 std::shared_ptr<Texture> Image::mainTexture() const {

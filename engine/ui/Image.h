@@ -7,12 +7,11 @@
 
 #include "engine/render/Sprite.h"
 #include "engine/ui/CanvasRaycastFilter.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/LayoutElement.h"
+#include "engine/ui/SpriteGraphic.h"
 
 namespace engine {
 
-class Image : public MaskableGraphic, public ILayoutElement, public ICanvasRaycastFilter {
+class Image : public SpriteGraphic, public ICanvasRaycastFilter {
 public:
     std::string_view typeName() const override { return "Image"; }
 
@@ -24,12 +23,6 @@ public:
     enum Origin90 { BottomLeft = 0, TopLeft = 1, TopRight = 2, BottomRight = 3 };
     enum Origin180 { Bottom180 = 0, Left180 = 1, Top180 = 2, Right180 = 3 };
     enum Origin360 { Bottom360 = 0, Right360 = 1, Top360 = 2, Left360 = 3 };
-
-    const std::shared_ptr<Sprite>& sprite() const { return sprite_; }
-    void SetSprite(std::shared_ptr<Sprite> s);
-    // Shown instead of sprite while set (button states use it).
-    const std::shared_ptr<Sprite>& overrideSprite() const { return overrideSprite_ ? overrideSprite_ : sprite_; }
-    void SetOverrideSprite(std::shared_ptr<Sprite> s);
 
     Type type = Type::Simple;
     bool preserveAspect = false;
@@ -43,18 +36,14 @@ public:
     // A hit needs at least this alpha at the point (0: every point hits).
     float alphaHitTestMinimumThreshold = 0.0f;
 
-    // Sprite pixels per canvas unit.
+    // Sprite pixels per canvas unit, times the multiplier.
     float pixelsPerUnit() const;
     std::shared_ptr<Texture> mainTexture() const override;
     void OnPopulateMesh(VertexHelper& vh) override;
     void SetNativeSize() override;
 
-    float minWidth() const override { return 0; }
     float preferredWidth() const override;
-    float flexibleWidth() const override { return -1; }
-    float minHeight() const override { return 0; }
     float preferredHeight() const override;
-    float flexibleHeight() const override { return -1; }
 
     bool IsRaycastLocationValid(glm::vec2 screenPoint, const Camera* eventCamera) override;
 
@@ -65,7 +54,6 @@ private:
     void Tiled(VertexHelper& vh, const Rect& r) const;
     void Filled(VertexHelper& vh, const Rect& r) const;
 
-    std::shared_ptr<Sprite> sprite_, overrideSprite_;
     float fillAmount_ = 1.0f;
 };
 

@@ -23,6 +23,7 @@ extern "C" {
 
 #include "engine/audio/AudioMixer.h"
 #include "engine/files/FileLocation.h"
+#include "engine/video/AvOutput.h"
 #include "engine/video/IndexedVideo.h"
 #include "engine/video/VideoSource.h"
 
@@ -32,12 +33,6 @@ namespace {
 constexpr size_t kQueueFrames = 3;
 using audio::kRate;
 constexpr auto kWaitLimit = std::chrono::seconds(10);
-
-std::string AvError(int code) {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buf, sizeof buf);
-    return buf;
-}
 
 // An entry of the package archive read with seeking: stored entries seek in
 // place; a compressed one is read whole into memory first.

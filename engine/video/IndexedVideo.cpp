@@ -12,16 +12,12 @@ extern "C" {
 #include <cstdio>
 #include <unistd.h>
 
+#include "engine/video/AvOutput.h"
+
 namespace engine::video {
 namespace {
 
 constexpr int kCols = 8, kRows = 2;
-
-std::string AvError(int code) {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buf, sizeof buf);
-    return buf;
-}
 
 bool Fail(std::string* error, std::string why) {
     if (error) *error = std::move(why);
@@ -95,17 +91,7 @@ bool WriteIndexedVideo(const std::string& path, const IndexedVideoSpec& spec, st
     AVFrame* aframe = nullptr;
     size_t soundAt = 0;  // frames of the sound encoded so far
     std::string why;
-    auto drainOf = [&](AVCodecContext* c, AVStream* s) -> bool {
-        for (;;) {
-            const int r = avcodec_receive_packet(c, pkt);
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
-            if (r < 0) return why = AvError(r), false;
-            if (pkt->duration <= 0) pkt->duration = 1;  // one frame: the container's length counts the last one
-            av_packet_rescale_ts(pkt, c->time_base, s->time_base);
-            pkt->stream_index = s->index;
-            if (av_interleaved_write_frame(oc, pkt) < 0) return why = "write failed", false;
-        }
-    };
+    auto drainOf = [&](AVCodecContext* c, AVStream* s) { return WritePackets(oc, c, s, pkt, why, nullptr, true); };
     auto drain = [&] { return drainOf(cc, st); };
     // Encodes the sound up to frame `until` (planar float, AAC's format).
     auto encodeSound = [&](size_t until) -> bool {
@@ -154,22 +140,12 @@ bool WriteIndexedVideo(const std::string& path, const IndexedVideoSpec& spec, st
             const AVCodec* aac = avcodec_find_encoder_by_name("aac");
             if (!aac) { why = "no encoder aac"; break; }
             ac = avcodec_alloc_context3(aac);
-            ac->sample_rate = audio::kRate;
-            av_channel_layout_default(&ac->ch_layout, audio::kChannels);
-            ac->sample_fmt = AV_SAMPLE_FMT_FLTP;
-            ac->bit_rate = 128000;
-            ac->time_base = {1, audio::kRate};
-            if (oc->oformat->flags & AVFMT_GLOBALHEADER) ac->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-            if ((rc = avcodec_open2(ac, aac, nullptr)) < 0) { why = "cannot start aac: " + AvError(rc); break; }
+            if ((rc = OpenSoundEncoder(oc, ac, aac, AV_SAMPLE_FMT_FLTP)) < 0) { why = "cannot start aac: " + AvError(rc); break; }
             ast = avformat_new_stream(oc, nullptr);
             avcodec_parameters_from_context(ast->codecpar, ac);
             ast->time_base = ac->time_base;
             aframe = av_frame_alloc();
-            aframe->format = ac->sample_fmt;
-            aframe->nb_samples = ac->frame_size;
-            aframe->sample_rate = ac->sample_rate;
-            av_channel_layout_copy(&aframe->ch_layout, &ac->ch_layout);
-            if (av_frame_get_buffer(aframe, 0) < 0) { why = "out of memory"; break; }
+            if (!PrepareSoundFrame(aframe, ac, ac->frame_size)) { why = "out of memory"; break; }
         }
         if ((rc = avio_open(&oc->pb, temp.c_str(), AVIO_FLAG_WRITE)) < 0) { why = "cannot write " + temp + ": " + AvError(rc); break; }
         if ((rc = avformat_write_header(oc, nullptr)) < 0) { why = AvError(rc); break; }
@@ -207,14 +183,7 @@ bool WriteIndexedVideo(const std::string& path, const IndexedVideoSpec& spec, st
     av_frame_free(&aframe);
     avcodec_free_context(&ac);
     avcodec_free_context(&cc);
-    if (oc->pb) avio_closep(&oc->pb);
-    avformat_free_context(oc);
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, why = "cannot rename into " + path;
-    if (!ok) {
-        std::remove(temp.c_str());
-        return Fail(error, path + ": " + why);
-    }
-    return true;
+    return FinishOutput(oc, ok, temp, path, std::move(why), error);
 }
 
 }  // namespace engine::video

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "engine/audio/Synth.h"
 #include "engine/files/AtomicFile.h"
+#include "engine/video/AvOutput.h"
 #include "engine/video/IndexedVideo.h"
 
 namespace engine::video {
@@ -49,35 +50,19 @@ bool WriteSoundFile(const std::string& path, const audio::SoundBuffer& sound, st
     AVFrame* frame = av_frame_alloc();
     AVPacket* pkt = av_packet_alloc();
     std::string why;
-    auto drain = [&]() -> bool {
-        for (;;) {
-            const int r = avcodec_receive_packet(cc, pkt);
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
-            if (r < 0) return why = "encoding failed", false;
-            av_packet_rescale_ts(pkt, cc->time_base, st->time_base);
-            pkt->stream_index = st->index;
-            if (av_interleaved_write_frame(oc, pkt) < 0) return why = "write failed", false;
-        }
-    };
+    auto drain = [&] { return WritePackets(oc, cc, st, pkt, why, "encoding failed", false); };
     bool ok = false;
     do {
-        cc->sample_rate = audio::kRate;
-        av_channel_layout_default(&cc->ch_layout, audio::kChannels);
-        cc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16P;
-        cc->bit_rate = 128000;
-        cc->time_base = {1, audio::kRate};
-        if (oc->oformat->flags & AVFMT_GLOBALHEADER) cc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(cc, codec, nullptr) < 0) { why = std::string("cannot start ") + encoder; break; }
+        if (OpenSoundEncoder(oc, cc, codec, codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16P) < 0) {
+            why = std::string("cannot start ") + encoder;
+            break;
+        }
         avcodec_parameters_from_context(st->codecpar, cc);
         st->time_base = cc->time_base;
         if (avio_open(&oc->pb, temp.c_str(), AVIO_FLAG_WRITE) < 0) { why = "cannot write " + temp; break; }
         if (avformat_write_header(oc, nullptr) < 0) { why = "cannot write the header"; break; }
         const int per = cc->frame_size > 0 ? cc->frame_size : 1152;
-        frame->format = cc->sample_fmt;
-        frame->nb_samples = per;
-        av_channel_layout_copy(&frame->ch_layout, &cc->ch_layout);
-        frame->sample_rate = cc->sample_rate;
-        if (av_frame_get_buffer(frame, 0) < 0) { why = "out of memory"; break; }
+        if (!PrepareSoundFrame(frame, cc, per)) { why = "out of memory"; break; }
         const size_t total = sound.frames();
         bool good = true;
         for (size_t at = 0; good && at < total; at += size_t(per)) {
@@ -107,14 +92,7 @@ bool WriteSoundFile(const std::string& path, const audio::SoundBuffer& sound, st
     av_packet_free(&pkt);
     av_frame_free(&frame);
     avcodec_free_context(&cc);
-    if (oc->pb) avio_closep(&oc->pb);
-    avformat_free_context(oc);
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, why = "cannot rename into " + path;
-    if (!ok) {
-        std::remove(temp.c_str());
-        return Fail(error, path + ": " + why);
-    }
-    return true;
+    return FinishOutput(oc, ok, temp, path, std::move(why), error);
 }
 
 }  // namespace engine::video

@@ -1,5 +1,6 @@
 #include "host/resources/SceneComponentTypes.h"
 
+#include "engine/bundle/ComponentFields.h"
 #include "engine/bundle/ComponentRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
@@ -9,25 +10,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-Json ColorJson(const engine::Color& c) { return {c.r, c.g, c.b, c.a}; }
-
-bool ReadColor(const Json& j, engine::Color& out) {
-    if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return false;
-    float v[4] = {1, 1, 1, 1};
-    for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return false;
-        v[i] = j[i].get<float>();
-    }
-    out = engine::Color(v[0], v[1], v[2], v[3]);
-    return true;
-}
-
-template <class T>
-void ColorField(engine::ComponentRegistry::Builder<T>& b, const char* name, engine::Color T::*member) {
-    b.Field(
-        name, [member](const T& c) { return ColorJson(c.*member); },
-        [member](T& c, const Json& j) { return ReadColor(j, c.*member); });
-}
+using engine::fields::ColorField;
 
 template <class T>
 void SortingFields(engine::ComponentRegistry::Builder<T>& b) {

@@ -1,5 +1,6 @@
 #include "host/resources/UiComponentTypes.h"
 
+#include "engine/bundle/ComponentFields.h"
 #include "engine/bundle/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -21,31 +22,7 @@ constexpr const char* kTextAnchorNames[9] = {"UpperLeft",  "UpperCenter",  "Uppe
 
 using Json = nlohmann::json;
 
-Json ColorJson(const engine::Color& c) { return {c.r, c.g, c.b, c.a}; }
-
-bool ReadColor(const Json& j, engine::Color& out) {
-    if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return false;
-    float v[4] = {1, 1, 1, 1};
-    for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return false;
-        v[i] = j[i].get<float>();
-    }
-    out = engine::Color(v[0], v[1], v[2], v[3]);
-    return true;
-}
-
-template <class T>
-void GraphicFields(engine::ComponentRegistry::Builder<T>& b) {
-    b.Field(
-         "color", [](const T& g) { return ColorJson(g.color()); },
-         [](T& g, const Json& j) {
-             engine::Color c;
-             if (!ReadColor(j, c)) return false;
-             g.SetColor(c);
-             return true;
-         })
-        .Field("raycastTarget", &T::raycastTarget);
-}
+using engine::fields::GraphicFields;
 
 bool ReadVec2(const Json& j, glm::vec2& v) {
     try {

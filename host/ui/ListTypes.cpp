@@ -3,6 +3,7 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/bundle/ComponentFields.h"
 #include "engine/bundle/ComponentRegistry.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
@@ -27,21 +28,7 @@ namespace {
 using Json = nlohmann::json;
 using engine::ComponentRegistry;
 
-// An enumeration written by its names, in value order from 0.
-template <class T, class E, size_t N>
-void EnumField(ComponentRegistry::Builder<T>& b, const char* name, E T::*member, const char* const (&names)[N]) {
-    b.Field(
-        name, [member, &names](const T& c) { return Json(names[static_cast<size_t>(c.*member)]); },
-        [member, &names](T& c, const Json& j) {
-            if (!j.is_string()) return false;
-            for (size_t k = 0; k < N; ++k)
-                if (j.get<std::string>() == names[k]) {
-                    c.*member = static_cast<E>(k);
-                    return true;
-                }
-            return false;
-        });
-}
+using engine::fields::EnumField;
 
 const char* const kMovements[] = {"Horizontal", "Vertical"};
 const char* const kGuideTypes[] = {"UI", "Target"};

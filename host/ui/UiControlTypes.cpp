@@ -3,6 +3,7 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/bundle/ComponentFields.h"
 #include "engine/bundle/ComponentRegistry.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/ContentSizeFitter.h"
@@ -36,69 +37,10 @@ namespace {
 using Json = nlohmann::json;
 using engine::ComponentRegistry;
 
-// An enumeration written by its names, in declaration order.
-template <class T, class U, class E, size_t N>
-void EnumField(ComponentRegistry::Builder<T>& b, const char* name, E U::*member, const char* const (&names)[N]) {
-    static_assert(std::is_base_of_v<U, T>);
-    b.Field(
-        name, [member, &names](const T& c) { return Json(names[static_cast<size_t>(c.*member)]); },
-        [member, &names](T& c, const Json& j) {
-            if (!j.is_string()) return false;
-            for (size_t k = 0; k < N; ++k)
-                if (j.get<std::string>() == names[k]) {
-                    c.*member = static_cast<E>(k);
-                    return true;
-                }
-            return false;
-        });
-}
-
-template <class T, class G, class S>
-void BoolProperty(ComponentRegistry::Builder<T>& b, const char* name, bool (G::*get)() const, void (S::*set)(bool)) {
-    b.Field(
-        name, [get](const T& c) { return Json((c.*get)()); },
-        [set](T& c, const Json& j) {
-            if (!j.is_boolean()) return false;
-            (c.*set)(j.get<bool>());
-            return true;
-        });
-}
-
-template <class T, class G, class S>
-void FloatProperty(ComponentRegistry::Builder<T>& b, const char* name, float (G::*get)() const, void (S::*set)(float)) {
-    b.Field(
-        name, [get](const T& c) { return Json((c.*get)()); },
-        [set](T& c, const Json& j) {
-            if (!j.is_number()) return false;
-            (c.*set)(j.get<float>());
-            return true;
-        });
-}
-
-Json ColorJson(const engine::Color& c) { return {c.r, c.g, c.b, c.a}; }
-bool ReadColor(const Json& j, engine::Color& out) {
-    if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return false;
-    float v[4] = {1, 1, 1, 1};
-    for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return false;
-        v[i] = j[i].get<float>();
-    }
-    out = engine::Color(v[0], v[1], v[2], v[3]);
-    return true;
-}
-
-template <class T>
-void GraphicFields(ComponentRegistry::Builder<T>& b) {
-    b.Field(
-         "color", [](const T& g) { return ColorJson(g.color()); },
-         [](T& g, const Json& j) {
-             engine::Color c;
-             if (!ReadColor(j, c)) return false;
-             g.SetColor(c);
-             return true;
-         })
-        .Field("raycastTarget", &T::raycastTarget);
-}
+using engine::fields::BoolProperty;
+using engine::fields::EnumField;
+using engine::fields::FloatProperty;
+using engine::fields::GraphicFields;
 
 const char* const kAnchors[] = {"UpperLeft",  "UpperCenter",  "UpperRight", "MiddleLeft", "MiddleCenter",
                                 "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-typedef struct evp_md_ctx_st EVP_MD_CTX;
+#include "host/update/EvpHasher.h"
 
 namespace VeltoEngine {
 
@@ -17,13 +17,14 @@ using MD5Digest = std::array<uint8_t, 16>;
 class MD5Hasher {
 public:
     MD5Hasher();
-    ~MD5Hasher();
-    MD5Hasher(const MD5Hasher&) = delete;
-    MD5Hasher& operator=(const MD5Hasher&) = delete;
 
-    void Update(std::span<const uint8_t> bytes);
+    void Update(std::span<const uint8_t> bytes) { hasher_.Update(bytes); }
     // The digest of everything given since the last Final; starts over.
-    MD5Digest Final();
+    MD5Digest Final() {
+        MD5Digest d{};
+        hasher_.Final(d.data());
+        return d;
+    }
 
     static MD5Digest Of(std::span<const uint8_t> bytes);
     // Streams the file; gives its length in `size`. None when it cannot be read.
@@ -32,7 +33,7 @@ public:
     static std::string Hex(std::span<const uint8_t> digest);
 
 private:
-    EVP_MD_CTX* ctx_;
+    EvpHasher hasher_;
 };
 
 }  // namespace VeltoEngine

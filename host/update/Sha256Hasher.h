@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-typedef struct evp_md_ctx_st EVP_MD_CTX;
+#include "host/update/EvpHasher.h"
 
 namespace VeltoEngine {
 
@@ -17,20 +17,21 @@ using Sha256Digest = std::array<uint8_t, 32>;
 class Sha256Hasher {
 public:
     Sha256Hasher();
-    ~Sha256Hasher();
-    Sha256Hasher(const Sha256Hasher&) = delete;
-    Sha256Hasher& operator=(const Sha256Hasher&) = delete;
 
-    void Update(std::span<const uint8_t> bytes);
+    void Update(std::span<const uint8_t> bytes) { hasher_.Update(bytes); }
     // The digest of everything given since the last Final; starts over.
-    Sha256Digest Final();
+    Sha256Digest Final() {
+        Sha256Digest d{};
+        hasher_.Final(d.data());
+        return d;
+    }
 
     static Sha256Digest Of(std::span<const uint8_t> bytes);
     // Streams the file. None when it cannot be read.
     static std::optional<Sha256Digest> OfFile(const std::filesystem::path& path, std::string* error = nullptr);
 
 private:
-    EVP_MD_CTX* ctx_;
+    EvpHasher hasher_;
 };
 
 }  // namespace VeltoEngine

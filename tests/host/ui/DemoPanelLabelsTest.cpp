@@ -2,7 +2,6 @@
 // or hand face is drawn at the middle of its box, not at its top left. The
 // pixels a label draws are found by drawing the panel with and without its
 // labels; the middle of what differs must be the middle of the label's box.
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,45 +15,25 @@
 #include <vector>
 
 #include "engine/bundle/ObjectTemplate.h"
-#include "engine/render/RenderDevice.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UIRenderer.h"
-#include "engine/ui/UiFixture.h"
+#include "engine/ui/ScreenFixture.h"
 #include "host/ui/UiControlTypes.h"
 
 namespace {
 
 constexpr int kW = 1136, kH = 640;
 
-struct DemoPanelLabelsTest : ::testing::Test, velto_test::UiFixture {
-    DemoPanelLabelsTest() : UiFixture(kW, kH) {
-        RegisterUiControlTypes();
-        surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
-        renderer = SDL_CreateSoftwareRenderer(surface);
-        device = std::make_unique<engine::RenderDevice>(renderer);
-    }
-    ~DemoPanelLabelsTest() override {
-        device.reset();
-        SDL_DestroyRenderer(renderer);
-        SDL_FreeSurface(surface);
-    }
+struct DemoPanelLabelsTest : ::testing::Test, velto_test::ScreenFixture {
+    DemoPanelLabelsTest() : ScreenFixture(kW, kH) { RegisterUiControlTypes(); }
     // The screen's pixels, rows from the bottom.
-    std::vector<uint32_t> Render() {
-        engine::UIRenderer::RenderScreen(*device, world);
-        SDL_Surface* read = device->ReadPixels();
+    std::vector<uint32_t> Screen() {
         std::vector<uint32_t> out(size_t(kW) * kH);
-        if (!read) return out;
-        for (int y = 0; y < kH; ++y)
-            std::memcpy(&out[size_t(y) * kW], static_cast<const uint8_t*>(read->pixels) + (kH - 1 - y) * read->pitch,
-                        size_t(kW) * 4);
-        SDL_FreeSurface(read);
+        if (!Render()) return out;
+        for (int y = 0; y < kH; ++y) std::memcpy(&out[size_t(y) * kW], At(0, y), size_t(kW) * 4);
         return out;
     }
-    SDL_Surface* surface = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    std::unique_ptr<engine::RenderDevice> device;
 };
 
 // A label: a text on a button, or the text of a face (an image named "Face").
@@ -87,10 +66,10 @@ TEST_F(DemoPanelLabelsTest, ButtonLabelsAndFacesAreDrawnInTheMiddleOfTheirBoxes)
             continue;
         }
         Step(0.02);
-        const std::vector<uint32_t> with = Render();
+        const std::vector<uint32_t> with = Screen();
         for (auto* t : labels) t->SetEnabled(false);
         Step(0.02);
-        const std::vector<uint32_t> without = Render();
+        const std::vector<uint32_t> without = Screen();
         for (auto* t : labels) {
             const std::string name = t->gameObject()->parent()->name() + "/" + t->gameObject()->name();
             auto* rt = dynamic_cast<engine::RectTransform*>(t->transform());

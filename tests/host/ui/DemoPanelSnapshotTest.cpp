@@ -11,9 +11,7 @@
 #include <string>
 
 #include "engine/bundle/ObjectTemplate.h"
-#include "engine/render/RenderDevice.h"
-#include "engine/ui/UIRenderer.h"
-#include "engine/ui/UiFixture.h"
+#include "engine/ui/ScreenFixture.h"
 #include "host/ui/ProgressBar.h"
 #include "host/ui/SuperText.h"
 #include "host/ui/UiControlTypes.h"
@@ -26,34 +24,14 @@ struct Pixel {
 
 constexpr int kW = 640, kH = 360;
 
-struct DemoPanelSnapshotTest : ::testing::Test, velto_test::UiFixture {
-    DemoPanelSnapshotTest() : UiFixture(kW, kH) {
-        RegisterUiControlTypes();
-        surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
-        renderer = SDL_CreateSoftwareRenderer(surface);
-        device = std::make_unique<engine::RenderDevice>(renderer);
-    }
-    ~DemoPanelSnapshotTest() override {
-        if (pixels) SDL_FreeSurface(pixels);
-        device.reset();
-        SDL_DestroyRenderer(renderer);
-        SDL_FreeSurface(surface);
-    }
-    void Render() {
-        engine::UIRenderer::RenderScreen(*device, world);
-        if (pixels) SDL_FreeSurface(pixels);
-        pixels = device->ReadPixels();
-        ASSERT_NE(pixels, nullptr);
-    }
+struct DemoPanelSnapshotTest : ::testing::Test, velto_test::ScreenFixture {
+    DemoPanelSnapshotTest() : ScreenFixture(kW, kH) { RegisterUiControlTypes(); }
+    void Render() { ASSERT_TRUE(ScreenFixture::Render()); }
     // (x, y) in pixels from the bottom-left.
     Pixel At(int x, int y) const {
-        const auto* p = static_cast<const uint8_t*>(pixels->pixels) + (kH - 1 - y) * pixels->pitch + x * 4;
+        const uint8_t* p = ScreenFixture::At(x, y);
         return {p[0], p[1], p[2]};
     }
-    SDL_Surface* surface = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    std::unique_ptr<engine::RenderDevice> device;
-    SDL_Surface* pixels = nullptr;
 };
 
 ::testing::AssertionResult Is(Pixel p, int r, int g, int b, int tolerance = 12) {

@@ -343,7 +343,7 @@ velto_test::Assets PooledPanel() {
 }
 
 struct PooledPanelTest : ::testing::Test, velto_test::LuaHostFixture {
-    PooledPanelTest() : LuaHostFixture(kPoolScript, PooledPanel()) {
+    explicit PooledPanelTest(velto_test::Assets panel = PooledPanel()) : LuaHostFixture(kPoolScript, std::move(panel)) {
         MemoryDataManager::Create();
         EXPECT_TRUE(host().StartScripts());
         Lua("RM = ResourceManager.Instance");
@@ -417,15 +417,8 @@ velto_test::Assets PooledControls() {
     return {{"uilayout.xab", w.Serialize()}};
 }
 
-struct PooledControlsTest : ::testing::Test, velto_test::LuaHostFixture {
-    PooledControlsTest() : LuaHostFixture(kPoolScript, PooledControls()) {
-        MemoryDataManager::Create();
-        EXPECT_TRUE(host().StartScripts());
-        Lua("RM = ResourceManager.Instance");
-    }
-    ~PooledControlsTest() override {
-        if (auto* m = MemoryDataManager::Instance()) m->Terminate();
-    }
+struct PooledControlsTest : PooledPanelTest {
+    PooledControlsTest() : PooledPanelTest(PooledControls()) {}
 };
 
 // The events of the host's own widgets: what a script added to a tab's
