@@ -4,47 +4,15 @@
 // per-frame times are compared (goal: tweens at most 2x the loop). Every
 // allocation made while the tween frames run is counted (goal: none).
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench/support/AllocationCount.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/tween/TweenRunner.h"
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-// The replaced pair below is malloc and free underneath; GCC cannot see
-// that new and delete match.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-// Over-aligned types (a tween's record is one cache line) come through these.
-void* operator new(std::size_t n, std::align_val_t a) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t align = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(align, (std::max<std::size_t>(n, 1) + align - 1) / align * align)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -97,15 +65,15 @@ int main() {
     loopFrames.reserve(kBlocks * kFramesPerBlock);
     long allocations = 0;
     for (int b = 0; b < kBlocks; ++b) {
-        g_allocations = 0;
-        g_counting = true;
+        const long long before = velto_bench::Allocations();
+        velto_bench::CountAllocations(true);
         for (int f = 0; f < kFramesPerBlock; ++f) {
             const auto t0 = Clock::now();
             runner->Pass(kFrame, kFrame);
             tweenFrames.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
         }
-        g_counting = false;
-        allocations += g_allocations.load();
+        velto_bench::CountAllocations(false);
+        allocations += long(velto_bench::Allocations() - before);
         for (int f = 0; f < kFramesPerBlock; ++f) {
             const auto t0 = Clock::now();
             handLoop();

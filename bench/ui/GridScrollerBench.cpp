@@ -5,32 +5,18 @@
 // per frame, and heap allocations per frame once the pool exists (the fill
 // callback in C++).
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench/support/AllocationCount.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "host/ui/GridScroller.h"
-
-namespace {
-std::atomic<long long> g_allocs{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    ++g_allocs;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -77,7 +63,7 @@ struct Grid {
         float y = 0;
         const float end = kRowsScrolled * kRow;
         const auto t0 = std::chrono::steady_clock::now();
-        const long long a0 = g_allocs.load();
+        const long long a0 = velto_bench::Allocations();
         for (int dir = 1; dir >= -1; dir -= 2) {
             for (;;) {
                 y = std::clamp(y + dir * kUnitsPerFrame, 0.0f, end);
@@ -87,7 +73,7 @@ struct Grid {
                 if ((dir > 0 && y >= end) || (dir < 0 && y <= 0)) break;
             }
         }
-        r.allocs = g_allocs.load() - a0;
+        r.allocs = velto_bench::Allocations() - a0;
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         r.moved = gs->CellsMoved() - moved0;
         return r;
@@ -97,6 +83,7 @@ struct Grid {
 }  // namespace
 
 int main() {
+    velto_bench::CountAllocations(true);
     Grid small(1000);
     Grid large(1000000);
     small.Sweep();  // warm-up: the work lists reach their size
