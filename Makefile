@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # linker (the sanitizer build most of all).
 LINK_FLAGS = -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld
 
-.PHONY: deps configure build test demo bench sanitize fuzz fuzz-quick clean lua-api
+.PHONY: deps configure build test demo soak bench sanitize fuzz fuzz-quick clean lua-api
 
 deps:
 	@bash scripts/install-deps.sh
@@ -31,6 +31,16 @@ test: build
 
 demo: build
 	@bash scripts/demo.sh $(BUILD_DIR)
+
+# The demo under random input for SOAK_MINUTES (default 10; SOAK_SEED to
+# repeat a run). SOAK_BUILD=build-asan soaks the sanitizer build, which
+# `make sanitize` configures; only the three programs are built there.
+SOAK_BUILD ?= $(BUILD_DIR)
+soak:
+	@if [ "$(SOAK_BUILD)" = "$(BUILD_DIR)" ]; then $(MAKE) --no-print-directory build; \
+	elif [ -f "$(SOAK_BUILD)/build.ninja" ]; then cmake --build $(SOAK_BUILD) -j $(JOBS) --target velto velto-pack velto-gameserver; \
+	else echo "soak: $(SOAK_BUILD) is not configured (make sanitize configures build-asan)" >&2; exit 1; fi
+	@$(if $(filter build-asan%,$(SOAK_BUILD)),$(SANITIZE_ENV) ,)SOAK_BUILD=$(SOAK_BUILD) bash scripts/soak.sh
 
 # The committed Lua API reference (docs/lua-api.md, docs/velto.d.lua),
 # generated again from the host's registrations.

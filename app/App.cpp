@@ -18,13 +18,17 @@
 #include "engine/input/TouchScript.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/RenderDevice.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UIRenderer.h"
 #include "host/core/ConstTable.h"
 #include "host/core/Initialize.h"
+#include "host/platform/DesktopNativePlatform.h"
+#include "host/resources/BaseGameObjectPoolMgr.h"
 #include "host/core/TerminalDialogPresenter.h"
 #include "engine/http/HttpSettings.h"
 #include "host/scenes/ScenesManager.h"
+#include "host/script/CallCountReport.h"
 #include "host/script/LuaApiDoc.h"
 #include "host/script/LuaHost.h"
 #include "host/update/TrustKey.h"
@@ -47,6 +51,31 @@ void StderrLine(engine::LogLevel level, std::string_view text) {
     line += text;
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// What a long run watches for growth: objects, their components, the
+// instances the pools hold, textures alive and the Lua state's memory.
+std::string LiveCountsLine(engine::Engine& eng) {
+    size_t components = 0, pooled = 0;
+    std::vector<engine::GameObject*> todo = eng.world().Roots();
+    while (!todo.empty()) {
+        engine::GameObject* o = todo.back();
+        todo.pop_back();
+        for (const auto& c : o->components()) {
+            if (c->IsDestroyed()) continue;
+            ++components;
+            if (auto* mgr = dynamic_cast<BaseGameObjectPoolMgr*>(c.get()))
+                for (const auto& [path, pool] : mgr->GameObjectPoolList)
+                    if (pool) pooled += pool->activeList.size() + pool->inactiveList.size();
+        }
+        for (auto* child : o->children()) todo.push_back(child);
+    }
+    const double luaKb = LuaHost::Instance() ? LuaHost::Instance()->MemoryKb() : 0.0;
+    char line[256];
+    std::snprintf(line, sizeof line, "live counts at %.0f s: objects=%zu components=%zu pooled=%zu textures=%zu lua_kb=%.0f",
+                  eng.time().unscaledTime, eng.world().ObjectCount(), components, pooled, engine::Texture::LiveCount(),
+                  luaKb);
+    return line;
 }
 
 }  // namespace
@@ -196,9 +225,22 @@ bool App::Start(std::string& error) {
             error = "input script " + options_.input + ": " + why;
             return false;
         }
+        if (script->HasSnapshots() && options_.snapshotDir.empty()) {
+            error = "input script " + options_.input + " takes snapshots: give --snapshot-dir DIR";
+            return false;
+        }
+    }
+    if (!options_.snapshotDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options_.snapshotDir, ec);
+        if (ec || !std::filesystem::is_directory(options_.snapshotDir, ec)) {
+            error = "cannot make the snapshot folder " + options_.snapshotDir;
+            return false;
+        }
     }
     if (options_.dev && !PrepareDev(error)) return false;
     if (!OpenFiles(error)) return false;
+    if (!options_.callCounts.empty()) VeltoEngine::StartCallCounting();
 
     engine_ = clock_ ? std::make_unique<engine::Engine>(clock_) : std::make_unique<engine::Engine>();
     try {
@@ -226,7 +268,16 @@ bool App::Start(std::string& error) {
     if (script) {
         player_ = std::make_unique<engine::TouchScriptPlayer>(*engine_, std::move(*script));
         player_->SetPaused(dialogWaits);
+        player_->SetEcho(options_.soak);
+        // NAME is checked by the script's parser: letters, digits, '-' and '_'.
+        player_->SetSnapshotter([this](const std::string& name, std::string* why) {
+            const std::filesystem::path file = std::filesystem::path(options_.snapshotDir) / (name + ".png");
+            if (!platform_->SaveSnapshot(file, why)) return false;
+            engine::LogInfo("snapshot " + name + " written to " + file.string());
+            return true;
+        });
     }
+    VeltoEngine::DesktopNativePlatform::SetRefuseQuit(options_.soak);
     AttachUi();
     if (!Boot(error)) return false;
 
@@ -237,9 +288,14 @@ bool App::Start(std::string& error) {
     previousTerm_ = std::signal(SIGTERM, RequestStop);
     countedFrames_ = 0;
     countedSeconds_ = 0.0;
+    nextLiveCounts_ = options_.liveCounts;
     stopHook_ = engine_->AddHook(engine::Phase::Input, [this, dialogWaits] {
         if (g_stopRequested) engine_->Quit();
         const auto& t = engine_->time();
+        if (options_.liveCounts > 0 && t.unscaledTime >= nextLiveCounts_) {
+            engine::LogInfo(LiveCountsLine(*engine_));
+            while (nextLiveCounts_ <= t.unscaledTime) nextLiveCounts_ += options_.liveCounts;
+        }
         if (dialogWaits()) {
             ++countedFrames_;  // frames and seconds spent waiting, left out below
             countedSeconds_ += t.unscaledDeltaTime;
@@ -260,8 +316,12 @@ bool App::Finish(std::string& error) {
     engine::LogInfo("stopped after " + std::to_string(engine_->time().frameCount) + " frames, " +
                     std::to_string(engine_->time().unscaledTime) + " s");
 
+    if (options_.liveCounts > 0) engine::LogInfo(LiveCountsLine(*engine_));
     bool ok = true;
-    if (!presenter_->StopReason().empty()) {
+    if (player_ && !player_->failure().empty()) {
+        error = "input script " + options_.input + " " + player_->failure();
+        ok = false;
+    } else if (!presenter_->StopReason().empty()) {
         error = presenter_->StopReason();
         ok = false;
     } else if (!Initialize::FailureReason().empty()) {
@@ -290,6 +350,16 @@ bool App::Finish(std::string& error) {
         }
     }
     engine_->Shutdown();
+    // After the shutdown, so what the last frames and the teardown called counts too.
+    if (!options_.callCounts.empty()) {
+        std::string why;
+        if (VeltoEngine::WriteCallCountReport(options_.callCounts, &why)) {
+            engine::LogInfo("call counts written to " + options_.callCounts);
+        } else {
+            if (ok) error = "call counts: " + why;
+            ok = false;
+        }
+    }
     if (audio_) {
         std::string why;
         if (!audio_->FinishCapture(&why)) {

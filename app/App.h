@@ -65,6 +65,7 @@ private:
     // Frames and seconds of the run spent while a start-up dialog waited.
     uint64_t countedFrames_ = 0;
     double countedSeconds_ = 0.0;
+    double nextLiveCounts_ = 0.0;  // unscaled time of the next live-counts line
     void (*previousInt_)(int) = nullptr;
     void (*previousTerm_)(int) = nullptr;
     std::unique_ptr<engine::Engine> engine_;

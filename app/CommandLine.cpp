@@ -50,6 +50,15 @@ std::string Single(const cxxopts::ParseResult& r, const std::string& name, std::
     return r[name].as<std::string>();
 }
 
+// The harness options `run` and `dev` share.
+void ParseHarness(const cxxopts::ParseResult& r, RunOptions& run, std::string& err) {
+    run.callCounts = Single(r, "call-counts", err);
+    run.snapshotDir = Single(r, "snapshot-dir", err);
+    if (!err.empty()) return;
+    if (r.count("call-counts") && run.callCounts.empty()) err = "--call-counts needs a file name";
+    else if (r.count("snapshot-dir") && run.snapshotDir.empty()) err = "--snapshot-dir needs a folder";
+}
+
 // The bound, input and snapshot options `run` and `dev` share: their
 // values read (a repeated one is an error), then checked.
 struct Bounds {
@@ -80,6 +89,7 @@ bool CheckBounds(const cxxopts::ParseResult& r, const Bounds& b, RunOptions& run
 
 void ParseBounds(const cxxopts::ParseResult& r, RunOptions& run, std::string& err) {
     const Bounds b = ReadBounds(r, run, err);
+    ParseHarness(r, run, err);
     if (err.empty()) CheckBounds(r, b, run, err);
 }
 
@@ -91,7 +101,8 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
         "input", "", cxxopts::value<std::string>())("window", "")(
         "download-jobs", "", cxxopts::value<std::string>())("ca-file", "", cxxopts::value<std::string>())(
         "allow-http", "")("loose-scripts", "")("audio-out", "", cxxopts::value<std::string>())(
-        "trust-key", "", cxxopts::value<std::string>())("fast", "");
+        "trust-key", "", cxxopts::value<std::string>())("fast", "")("call-counts", "", cxxopts::value<std::string>())(
+        "snapshot-dir", "", cxxopts::value<std::string>())("soak", "")("live-counts", "", cxxopts::value<std::string>());
     auto parsed = ParseWith(o, args, cl);
     if (!parsed) return;
     const auto& r = *parsed;
@@ -112,9 +123,14 @@ void ParseRun(const std::vector<std::string>& args, CommandLine& cl) {
     run.allowHttp = r.count("allow-http") > 0;
     run.looseScripts = r.count("loose-scripts") > 0;
     run.yes = r.count("yes") > 0;
+    run.soak = r.count("soak") > 0;
+    const std::string live = Single(r, "live-counts", err);
+    ParseHarness(r, run, err);
     if (!err.empty()) return;
 
-    if (r.count("package") == 0 || run.package.empty()) err = "run needs --package FILE";
+    if (r.count("live-counts") && (!RealNumber(live, run.liveCounts) || run.liveCounts <= 0))
+        err = "bad --live-counts '" + live + "': expected a number of seconds above 0";
+    else if (r.count("package") == 0 || run.package.empty()) err = "run needs --package FILE";
     else if (r.count("data") == 0 || run.data.empty()) err = "run needs --data DIR";
     else if (!CheckBounds(r, bounds, run, err)) return;
     else if (r.count("server") && !run.server.starts_with("http://") && !run.server.starts_with("https://"))
@@ -135,7 +151,7 @@ void ParseDev(const std::vector<std::string>& args, CommandLine& cl) {
     o.add_options()("src", "", cxxopts::value<std::vector<std::string>>())("frames", "", cxxopts::value<std::string>())(
         "seconds", "", cxxopts::value<std::string>())("snapshot", "", cxxopts::value<std::string>())(
         "input", "", cxxopts::value<std::string>())("window", "")("fresh", "")("cache", "", cxxopts::value<std::string>())(
-        "fast", "");
+        "fast", "")("call-counts", "", cxxopts::value<std::string>())("snapshot-dir", "", cxxopts::value<std::string>());
     o.parse_positional({"src"});
     auto parsed = ParseWith(o, args, cl);
     if (!parsed) return;
@@ -191,9 +207,10 @@ usage:
   velto run --package FILE --data DIR [--server URL] [--yes]
             [--frames N | --seconds S] [--snapshot PNG] [--input FILE] [--window]
             [--download-jobs N] [--ca-file PEM] [--allow-http] [--loose-scripts]
-            [--audio-out WAV] [--trust-key PEM] [--fast]
+            [--audio-out WAV] [--trust-key PEM] [--fast] [--call-counts FILE]
+            [--snapshot-dir DIR] [--soak] [--live-counts SECONDS]
   velto dev SRC [--window] [--frames N | --seconds S] [--input FILE] [--snapshot PNG]
-            [--fresh] [--cache DIR] [--fast]
+            [--fresh] [--cache DIR] [--fast] [--call-counts FILE] [--snapshot-dir DIR]
   velto lua-api OUT_DIR
   velto serve DIR [--port N]
   velto --help
@@ -223,6 +240,17 @@ frame, so the same run gives the same frames and sound).
                    network replies or download jobs are awaited, wait for
                    them instead of running frames, so the same run against
                    the same servers gives the same frames
+  --call-counts FILE  write to FILE, at the end, how often each class and
+                   operation the scripts reach was used, each function the
+                   host calls in the scripts was called, and each component
+                   kind was made (tab-separated rows)
+  --snapshot-dir DIR  where the input script's "snapshot NAME" steps write
+                   NAME.png (made when missing)
+  --soak           for long unattended runs: the game's own requests to quit
+                   are refused (logged), and each input script line is
+                   logged as it starts
+  --live-counts SECONDS  log the live objects, components, pooled objects,
+                   textures and Lua memory every SECONDS of the run
 
 velto dev: runs the content source folder SRC (the layout velto-pack bundles
 takes) with no server: its bundles are built into a cache folder (only what
@@ -231,7 +259,8 @@ runs; a Lua error shows over the game until the next good reload.
   --fresh          start with an empty data folder
   --cache DIR      the cache folder (default: ~/.cache/velto/dev/NAME-HASH,
                    or under $XDG_CACHE_HOME); must lie outside SRC
-  --window, --frames, --seconds, --input, --snapshot, --fast: as for run
+  --window, --frames, --seconds, --input, --snapshot, --fast, --call-counts,
+  --snapshot-dir:  as for run
 
 velto lua-api: writes the Lua API reference (lua-api.md) and the annotations
 for the Lua language server (velto.d.lua), generated from the host's

@@ -4,9 +4,10 @@
 //   velto run --package FILE --data DIR [--server URL] [--yes]
 //             [--frames N | --seconds S] [--snapshot PNG] [--input FILE] [--window]
 //             [--download-jobs N] [--ca-file PEM] [--allow-http] [--loose-scripts]
-//             [--audio-out WAV] [--trust-key PEM] [--fast]
+//             [--audio-out WAV] [--trust-key PEM] [--fast] [--call-counts FILE]
+//             [--snapshot-dir DIR] [--soak] [--live-counts SECONDS]
 //   velto dev SRC [--window] [--frames N | --seconds S] [--input FILE] [--snapshot PNG]
-//             [--fresh] [--cache DIR] [--fast]
+//             [--fresh] [--cache DIR] [--fast] [--call-counts FILE] [--snapshot-dir DIR]
 //   velto lua-api OUT_DIR
 //   velto serve DIR [--port N]
 //   velto --help
@@ -42,6 +43,10 @@ struct RunOptions {
     std::string trustKey;       // public key (PEM) server sets must be signed with; empty: the built-in one
     std::optional<DevOptions> dev;  // `velto dev`: package and data come from the dev cache
     bool fast = false;          // frames back to back; waits on the network instead of running frames
+    std::string callCounts;     // the run's call counts written here at the end; empty: none
+    std::string snapshotDir;    // where the input script's snapshot steps write NAME.png; empty: none
+    bool soak = false;          // the game's own quit requests refused, the scripted inputs logged
+    double liveCounts = 0.0;    // a line of live counts every this many seconds; 0: none
 };
 
 struct ServeOptions {

@@ -10,14 +10,19 @@
 #      download of the changed files after the size prompt (answered at the
 #      terminal, or by --yes when there is none), the preload with the main
 #      script, which logs in to the game server, the switch to the main
-#      scene, and the mini-game rounds the script plays (and three scripted
-#      taps), each settled by the game server; it exits after DEMO_SECONDS
-#      (default 14), or earlier on request (Ctrl-C, closing the window), and
-#      writes build/demo/snapshot.png of the main scene and the sound of the
-#      run, mixed on the engine clock, to build/demo/mix.wav.
+#      scene, and the mini-game rounds the script plays, then the scripted
+#      game of demo/input/demo-play.txt (taps, a drag, a pinch, a twist), each
+#      round settled by the game server; it writes a snapshot of each screen
+#      as it comes up (build/demo/NAME.png) and ends with that script (or
+#      after DEMO_SECONDS, default 180, or on request: Ctrl-C, closing the
+#      window); the sound of the run, mixed on the engine clock, goes to
+#      build/demo/mix.wav, and how often the scripts used each class and
+#      operation to build/demo/call-counts.txt (what they never reached:
+#      build/demo/coverage-gaps.txt).
 # The servers' logs are build/demo/serve.log and build/demo/gameserver.log.
 # DEMO_YES=1 confirms the dialogs without asking; DEMO_WINDOW=1 opens a window;
-# DEMO_INPUT and DEMO_SNAPSHOT (below) choose the touch script and the snapshot.
+# DEMO_INPUT, DEMO_SNAPSHOT and DEMO_FAST (below): the touch script, a last
+# frame, frames back to back.
 set -euo pipefail
 BUILD_DIR="${1:-build}"
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -25,7 +30,8 @@ VELTO="$BUILD_DIR/velto"
 PACK="$BUILD_DIR/tools/pack/velto-pack"
 GAMESERVER="$BUILD_DIR/velto-gameserver"
 DEMO="${DEMO_DIR:-$BUILD_DIR/demo}"
-RUN_SECONDS="${DEMO_SECONDS:-14}"
+# The scripted game ends the run itself; the limit is a guard (DEMO_SECONDS).
+RUN_SECONDS="${DEMO_SECONDS:-180}"
 CODE_VERSION=1001  # the build's own; a higher one on the server sends users to the store
 MELODY="523.25:0.5,659.25:0.5,783.99:0.5,659.25:0.5,698.46:0.5,587.33:0.5,493.88:0.5,523.25:1.0,0:0.5"
 
@@ -89,30 +95,47 @@ start_server serve "$VELTO" serve "$DEMO/server"
   --code-version "$CODE_VERSION" --base-url "$URL" --game-server "$GAME_URL"
 echo "demo: resource server at $URL, game server at $GAME_URL"
 
-# Taps on the three games' buttons (screen pixels, origin bottom-left),
-# once the main scene is up.
-cat > "$DEMO/touches.txt" <<'TOUCHES'
-t=11.0 tap 228 240
-t=11.5 tap 568 240
-t=12.0 tap 908 240
-TOUCHES
-
+# The scripted game (demo/input/demo-play.txt): taps, a drag, a pinch and a
+# twist, with a snapshot of each screen as it comes up, NAME.png in $DEMO.
 # DEMO_INPUT=FILE plays that touch script instead (demo/input/table-gestures.txt
-# moves the 3D table's camera); DEMO_SNAPSHOT=PNG writes the snapshot there.
-INPUT="${DEMO_INPUT:-$DEMO/touches.txt}"
-SNAPSHOT="${DEMO_SNAPSHOT:-$DEMO/snapshot.png}"
+# moves the 3D table's camera); DEMO_SNAPSHOT=PNG also writes the last frame there.
+# DEMO_WINDOW=1 opens a window and leaves the game to the player (no script,
+# no time limit unless DEMO_INPUT or DEMO_SECONDS ask for them).
+INPUT="${DEMO_INPUT:-$ROOT/demo/input/demo-play.txt}"
+if [ "${DEMO_WINDOW:-}" = 1 ] && [ -z "${DEMO_INPUT:-}" ]; then INPUT=""; fi
 # DEMO_MUSIC=0 starts with the music switched off in the user's settings.
 if [ "${DEMO_MUSIC:-1}" = 0 ]; then
   mkdir -p "$DEMO/data"
   printf '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n<root><SystemConfig><MusicOpen type="bool">False</MusicOpen></SystemConfig></root>' \
     > "$DEMO/data/Config.xml"
 fi
-ARGS=(run --package "$DEMO/app.zip" --data "$DEMO/data" --server "$URL" --seconds "$RUN_SECONDS"
-      --input "$INPUT" --snapshot "$SNAPSHOT" --audio-out "$DEMO/mix.wav")
+ARGS=(run --package "$DEMO/app.zip" --data "$DEMO/data" --server "$URL"
+      --call-counts "$DEMO/call-counts.txt" --snapshot-dir "$DEMO")
+# DEMO_AUDIO=0 leaves the mix out (long runs); DEMO_ARGS adds options to velto run.
+if [ "${DEMO_AUDIO:-1}" != 0 ]; then ARGS+=(--audio-out "$DEMO/mix.wav"); fi
+if [ -n "${DEMO_ARGS:-}" ]; then read -r -a extra <<< "$DEMO_ARGS"; ARGS+=("${extra[@]}"); fi
+if [ -n "$INPUT" ]; then ARGS+=(--input "$INPUT"); fi
+if [ -n "${DEMO_SNAPSHOT:-}" ]; then ARGS+=(--snapshot "$DEMO_SNAPSHOT"); fi
 if [ "${DEMO_YES:-}" = 1 ] || [ ! -t 0 ]; then ARGS+=(--yes); fi
-if [ "${DEMO_WINDOW:-}" = 1 ]; then ARGS+=(--window); fi
+if [ "${DEMO_WINDOW:-}" = 1 ]; then
+  ARGS+=(--window)
+  if [ -n "${DEMO_SECONDS:-}" ] || [ -n "${DEMO_INPUT:-}" ]; then ARGS+=(--seconds "$RUN_SECONDS"); fi
+else
+  ARGS+=(--seconds "$RUN_SECONDS")
+  # DEMO_FAST=1: frames back to back, waiting on the network instead of
+  # running frames (the same run gives the same frames; the tests use it).
+  if [ "${DEMO_FAST:-}" = 1 ]; then ARGS+=(--fast); fi
+fi
 "$VELTO" "${ARGS[@]}"
 echo "demo: the game server answered $(grep -c ' /game/login ' "$DEMO/gameserver.log" || true) log-ins" \
   "and $(grep -c ' /game/round ' "$DEMO/gameserver.log" || true) rounds"
-echo "demo: the mix is in $DEMO/mix.wav; its first sound: $("$PACK" pitch "$DEMO/mix.wav")"
-echo "demo: done; snapshot of the main scene in $SNAPSHOT"
+# What the run never reached: classes never called (components: never made)
+# and functions the host never called in the scripts, one a line.
+bash "$ROOT/scripts/coverage-gaps.sh" "$DEMO/call-counts.txt" > "$DEMO/coverage-gaps.txt"
+echo "demo: call counts in $DEMO/call-counts.txt;" \
+  "$(grep -c . "$DEMO/coverage-gaps.txt" || true) gaps listed in $DEMO/coverage-gaps.txt"
+if [ -f "$DEMO/mix.wav" ]; then
+  echo "demo: the mix is in $DEMO/mix.wav; its first sound: $("$PACK" pitch "$DEMO/mix.wav")"
+fi
+shots="$(cd "$DEMO" && ls -- *.png 2>/dev/null | tr '\n' ' ' || true)"
+echo "demo: done; snapshots in $DEMO: ${shots:-none}"

@@ -90,3 +90,23 @@ void Component::StopAllTasks() {
 }
 
 }  // namespace engine
+
+namespace engine {
+namespace {
+bool g_countTypes = false;
+std::unordered_map<std::type_index, std::uint64_t>& TypeCounts() {
+    static std::unordered_map<std::type_index, std::uint64_t> counts;
+    return counts;
+}
+}  // namespace
+
+void CountComponentTypes(bool on) { g_countTypes = on; }
+bool CountingComponentTypes() { return g_countTypes; }
+void CountComponentType(const Component& c) {
+    if (g_countTypes) ++TypeCounts()[std::type_index(typeid(c))];
+}
+std::vector<std::pair<std::type_index, std::uint64_t>> ComponentTypeCounts() {
+    return {TypeCounts().begin(), TypeCounts().end()};
+}
+
+}  // namespace engine

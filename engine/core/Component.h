@@ -3,8 +3,11 @@
 // fixed calls below at their moments; a component overrides the ones it uses.
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
+#include <vector>
 #include <variant>
 
 #include "engine/core/Ref.h"
@@ -84,5 +87,12 @@ private:
     bool destroyed_ = false;
     std::unordered_map<std::string, std::function<void(const MethodArg&)>> methods_;
 };
+
+// Components attached to objects, by their most derived type, counted only
+// once asked for (`velto run --call-counts`): coverage of which kinds a run made.
+void CountComponentTypes(bool on);
+bool CountingComponentTypes();
+void CountComponentType(const Component& c);
+std::vector<std::pair<std::type_index, std::uint64_t>> ComponentTypeCounts();
 
 }  // namespace engine

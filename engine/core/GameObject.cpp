@@ -91,6 +91,7 @@ std::string GameObject::Path() const {
 void GameObject::AttachComponent(std::shared_ptr<Component> c) {
     c->owner_ = this;
     Component* raw = c.get();
+    CountComponentType(*raw);
     if (auto* t = dynamic_cast<Transform*>(raw); t && !transform_) transform_ = t;
     components_.push_back(std::move(c));
     if (world_) world_->OnComponentAttached(raw);
@@ -102,7 +103,13 @@ void GameObject::SwapTransform(std::shared_ptr<Transform> t) {
         t->localRotation = transform_->localRotation;
         t->localScale = transform_->localScale;
         for (auto& c : components_)
-            if (c.get() == transform_) { t->owner_ = this; transform_ = t.get(); c = std::move(t); break; }
+            if (c.get() == transform_) {
+                CountComponentType(*t);
+                t->owner_ = this;
+                transform_ = t.get();
+                c = std::move(t);
+                break;
+            }
         if (world_) world_->OnComponentAttached(transform_);
     } else {
         AttachComponent(std::move(t));

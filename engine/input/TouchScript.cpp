@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <map>
 #include <sstream>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/input/Input.h"
 
 namespace engine {
@@ -40,7 +43,15 @@ bool Number(std::string_view s, double& out) {
 struct RawStep {
     TouchScriptStep step;
     bool hasPosition = true;
+    int part = 0;  // how many wait lines are above it
 };
+
+bool SnapshotName(std::string_view name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+    return true;
+}
 
 // One source line to steps; false with `why` on a bad line.
 bool ParseLine(std::string_view line, int lineNo, std::vector<RawStep>& out, std::string& why) {
@@ -79,6 +90,30 @@ bool ParseLine(std::string_view line, int lineNo, std::vector<RawStep>& out, std
         }
         TouchScriptStep step{t, Action::Text, 0, glm::vec2(0), lineNo, std::move(typed)};
         out.push_back({std::move(step), false});
+        return true;
+    }
+    if (w[1] == "wait") {
+        double timeout = 0;
+        if (w.size() < 4 || !Number(w[2], timeout)) {
+            why = "usage: wait SECONDS TEXT";
+            return false;
+        }
+        if (timeout <= 0 || timeout > kMaxDrag) {
+            why = "wait time must be in (0, 3600] seconds";
+            return false;
+        }
+        const size_t at = static_cast<size_t>(w[3].data() - line.data());
+        TouchScriptStep step{t, Action::Wait, 0, glm::vec2(0), lineNo, std::string(line.substr(at)), timeout};
+        while (!step.text.empty() && (step.text.back() == ' ' || step.text.back() == '\t')) step.text.pop_back();
+        out.push_back({std::move(step), false});
+        return true;
+    }
+    if (w[1] == "snapshot") {
+        if (w.size() != 3 || !SnapshotName(w[2])) {
+            why = "usage: snapshot NAME (letters, digits, '-' and '_', at most 64)";
+            return false;
+        }
+        out.push_back({{t, Action::Snapshot, 0, glm::vec2(0), lineNo, std::string(w[2])}, false});
         return true;
     }
     int finger = 0;
@@ -195,7 +230,9 @@ std::optional<TouchScript> TouchScript::Parse(std::string_view text, std::string
         return std::nullopt;
     };
     std::vector<RawStep> raw;
+    std::vector<std::string> lines;
     int lineNo = 0;
+    int part = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t end = text.find('\n', pos);
@@ -204,13 +241,22 @@ std::optional<TouchScript> TouchScript::Parse(std::string_view text, std::string
         pos = end + 1;
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.emplace_back(line);
         const size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line[first] == '#') continue;
         std::string why;
+        const size_t before = raw.size();
         if (!ParseLine(line.substr(first), lineNo, raw, why)) return fail(lineNo, why);
+        for (size_t i = before; i < raw.size(); ++i) raw[i].part = part;
+        if (raw.size() == before + 1 && raw.back().step.action == Action::Wait) ++part;
     }
-    std::stable_sort(raw.begin(), raw.end(),
-                     [](const RawStep& a, const RawStep& b) { return a.step.time < b.step.time; });
+    // In order of parts, each part's wait last and the rest by time.
+    std::stable_sort(raw.begin(), raw.end(), [](const RawStep& a, const RawStep& b) {
+        if (a.part != b.part) return a.part < b.part;
+        const bool aw = a.step.action == Action::Wait, bw = b.step.action == Action::Wait;
+        if (aw != bw) return bw;
+        return a.step.time < b.step.time;
+    });
 
     // Walk the timeline once: each finger's moves and lifts need it down,
     // and a lift without coordinates happens where the finger last was.
@@ -238,11 +284,22 @@ std::optional<TouchScript> TouchScript::Parse(std::string_view text, std::string
                 break;
             case Action::Quit:
             case Action::Text:
+            case Action::Wait:
+            case Action::Snapshot:
                 break;
         }
         script.steps.push_back(s);
     }
+    script.lines = std::move(lines);
     return script;
+}
+
+bool TouchScript::HasWaits() const {
+    return std::any_of(steps.begin(), steps.end(), [](const auto& s) { return s.action == Action::Wait; });
+}
+
+bool TouchScript::HasSnapshots() const {
+    return std::any_of(steps.begin(), steps.end(), [](const auto& s) { return s.action == Action::Snapshot; });
 }
 
 std::optional<TouchScript> TouchScript::Load(const std::filesystem::path& file, std::string* error) {
@@ -256,12 +313,46 @@ std::optional<TouchScript> TouchScript::Load(const std::filesystem::path& file, 
     return Parse(text.str(), error);
 }
 
+// The lines logged since the last wait ended, kept only while a wait is
+// ahead; lines come from any thread.
+struct TouchScriptPlayer::LogWatch {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    // Takes the first line holding `needle` and drops it with every line before it.
+    bool Take(const std::string& needle) {
+        std::lock_guard lock(mutex);
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(needle) != std::string::npos) {
+                lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                return true;
+            }
+        return false;
+    }
+};
+
 TouchScriptPlayer::TouchScriptPlayer(Engine& engine, TouchScript script)
     : engine_(engine), script_(std::move(script)) {
     source_ = Input::AddSource([this] { Poll(); });
+    if (script_.HasWaits()) {
+        watch_ = std::make_shared<LogWatch>();
+        listener_ = AddLogListener([watch = watch_](LogLevel, std::string_view text) {
+            std::lock_guard lock(watch->mutex);
+            watch->lines.emplace_back(text);
+        });
+    }
 }
 
-TouchScriptPlayer::~TouchScriptPlayer() { Input::RemoveSource(source_); }
+TouchScriptPlayer::~TouchScriptPlayer() {
+    if (listener_) RemoveLogListener(listener_);
+    Input::RemoveSource(source_);
+}
+
+void TouchScriptPlayer::Fail(const TouchScriptStep& s, const std::string& why) {
+    failure_ = "line " + std::to_string(s.line) + ": " + why;
+    next_ = script_.steps.size();
+    LogError("input script " + failure_);
+    engine_.Quit();
+}
 
 void TouchScriptPlayer::Poll() {
     const double engineNow = engine_.time().unscaledTime;
@@ -270,8 +361,31 @@ void TouchScriptPlayer::Poll() {
     if (paused_ && paused_()) return;
     clock_ += delta;
     const double now = clock_;
-    while (next_ < script_.steps.size() && script_.steps[next_].time <= now) {
-        const auto& s = script_.steps[next_++];
+    // A step is due at its time give or take what summing frame times drifts.
+    constexpr double kSlack = 1e-6;
+    while (next_ < script_.steps.size() && partStart_ + script_.steps[next_].time <= now + kSlack) {
+        const auto& s = script_.steps[next_];
+        if (s.action == Action::Wait) {
+            if (!watch_->Take(s.text)) {
+                if (now > partStart_ + s.time + s.timeout)
+                    Fail(s, "no log line with \"" + s.text + "\" within " + std::to_string(s.timeout) + " s");
+                return;
+            }
+            partStart_ = now;
+            ++next_;
+            const bool more = std::any_of(script_.steps.begin() + static_cast<std::ptrdiff_t>(next_),
+                                          script_.steps.end(), [](const auto& st) { return st.action == Action::Wait; });
+            if (!more && listener_) {  // nothing more to look for
+                RemoveLogListener(listener_);
+                listener_ = 0;
+            }
+            continue;
+        }
+        ++next_;
+        if (echo_ && s.line != echoedLine_ && s.line >= 1 && size_t(s.line) <= script_.lines.size()) {
+            echoedLine_ = s.line;
+            LogInfo("input line " + std::to_string(s.line) + ": " + script_.lines[size_t(s.line) - 1]);
+        }
         switch (s.action) {
             case Action::Down: Input::InjectTouch(s.finger, TouchPhase::Began, s.position); break;
             case Action::Move:
@@ -282,6 +396,12 @@ void TouchScriptPlayer::Poll() {
             case Action::Cancel: Input::InjectTouch(s.finger, TouchPhase::Canceled, s.position); break;
             case Action::Quit: engine_.Quit(); break;
             case Action::Text: Input::InjectText(s.text); break;
+            case Action::Snapshot: {
+                std::string why = "no snapshot folder is set";
+                if (!snapshotter_ || !snapshotter_(s.text, &why)) return Fail(s, "snapshot " + s.text + ": " + why);
+                break;
+            }
+            case Action::Wait: break;
         }
     }
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 // Scripted touches for headless runs (`velto run --input FILE`).
 //
 // One step a line; blank lines and lines starting with '#' are skipped:
@@ -20,12 +19,23 @@
 //   text STRING                 types STRING (the rest of the line; \n is
 //                               return, \b a backspace, \\ a backslash)
 //   quit                        ends the run
+//   wait SECONDS TEXT           holds the script until a log line holding
+//                               TEXT (the rest of the line) is logged; the
+//                               script fails and the run ends when none came
+//                               within SECONDS of the wait's time
+//   snapshot NAME               writes the frame as NAME.png (letters, digits,
+//                               '-' and '_') into the run's snapshot folder
 //
-// Times are seconds on the engine's unscaled clock since the run began;
-// steps run in time order (lines with equal times in file order). X and Y
-// are screen pixels, origin bottom-left, y up. finger is 0..9 (default 0,
-// which is also the mouse); a two-finger line uses finger and finger + 1.
+// Times are seconds on the engine's unscaled clock since the run began or,
+// below a wait line, since that wait ended. Steps run in time order (lines
+// with equal times in file order); a wait comes after every other line above
+// it. A wait takes a line logged after the line the wait above it took, so
+// two lines logged in one frame serve two waits in turn. X and Y are screen
+// pixels, origin bottom-left, y up. finger is 0..9 (default 0, which is also
+// the mouse); a two-finger line uses finger and finger + 1.
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,17 +48,22 @@ namespace engine {
 class Engine;
 
 struct TouchScriptStep {
-    enum class Action { Down, Move, Up, Cancel, Quit, Text };
-    double time = 0.0;
+    enum class Action { Down, Move, Up, Cancel, Quit, Text, Wait, Snapshot };
+    double time = 0.0;  // from the start of its part (the run's start or the wait above)
     Action action = Action::Down;
     int finger = 0;
     glm::vec2 position{0.0f};
     int line = 0;  // source line, for messages
-    std::string text;  // Text
+    std::string text;  // Text: what is typed; Wait: the text looked for; Snapshot: the name
+    double timeout = 0.0;  // Wait
 };
 
 struct TouchScript {
-    std::vector<TouchScriptStep> steps;  // in time order; tap and drag expanded
+    std::vector<TouchScriptStep> steps;  // in playing order; tap and drag expanded
+    std::vector<std::string> lines;      // the source, by line number - 1
+
+    bool HasWaits() const;
+    bool HasSnapshots() const;
 
     // On failure: nullopt and `error` = "line N: reason".
     static std::optional<TouchScript> Parse(std::string_view text, std::string* error = nullptr);
@@ -66,19 +81,37 @@ public:
 
     bool finished() const { return next_ >= script_.steps.size(); }
     size_t played() const { return next_; }
+    // Why the script failed (a wait that timed out), or empty.
+    const std::string& failure() const { return failure_; }
     // While `paused` answers true the script's clock stands still (its
     // times count only the frames played otherwise).
     void SetPaused(std::function<bool()> paused) { paused_ = std::move(paused); }
+    // Writes a snapshot step's frame; false with the reason fails the script.
+    // None: snapshot steps fail.
+    using Snapshotter = std::function<bool(const std::string& name, std::string* why)>;
+    void SetSnapshotter(Snapshotter snapshotter) { snapshotter_ = std::move(snapshotter); }
+    // Logs each source line as its first step plays ("input line N: ..."),
+    // so a failed run tells what it did last.
+    void SetEcho(bool echo) { echo_ = echo; }
 
 private:
+    struct LogWatch;
     void Poll();
+    void Fail(const TouchScriptStep& s, const std::string& why);
     Engine& engine_;
     TouchScript script_;
     size_t next_ = 0;
     int source_ = 0;
     std::function<bool()> paused_;
+    Snapshotter snapshotter_;
+    bool echo_ = false;
+    int echoedLine_ = 0;
+    std::string failure_;
     double clock_ = 0.0;      // the script's time
+    double partStart_ = 0.0;  // the script's time when the last wait ended
     double lastNow_ = -1.0;   // the engine's unscaled time at the last poll
+    std::shared_ptr<LogWatch> watch_;  // the lines logged since the last wait's, while a wait is ahead
+    int listener_ = 0;
 };
 
 }  // namespace engine

@@ -21,9 +21,16 @@ void EnsureImageCodecs() {
 }
 }  // namespace
 
-Texture::Texture(SDL_Surface* owned) : surface_(owned), id_(g_nextId++) {}
+static std::atomic<size_t> g_live{0};  // textures alive
 
-Texture::~Texture() { SDL_FreeSurface(surface_); }
+Texture::Texture(SDL_Surface* owned) : surface_(owned), id_(g_nextId++) { ++g_live; }
+
+Texture::~Texture() {
+    SDL_FreeSurface(surface_);
+    --g_live;
+}
+
+size_t Texture::LiveCount() { return g_live.load(); }
 
 std::shared_ptr<Texture> Texture::FromSurface(const SDL_Surface* surface, std::string name) {
     if (!surface) return nullptr;

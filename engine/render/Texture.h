@@ -50,6 +50,9 @@ public:
 
     std::string name;
 
+    // Textures alive in the process (a long run's counts watch it).
+    static size_t LiveCount();
+
 private:
     explicit Texture(SDL_Surface* owned);
     SDL_Surface* surface_;

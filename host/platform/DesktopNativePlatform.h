@@ -35,6 +35,10 @@ public:
     void SetFailing(const std::string& method, bool fail);
     bool Failing(const std::string& method) const { return failing_.count(method) != 0; }
 
+    // A soak run refuses the game's requests to quit (Quit, exitGame): they
+    // are logged and the run goes on.
+    static void SetRefuseQuit(bool refuse) { refuseQuit_ = refuse; }
+
     const std::vector<Call>& calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
     // Calls of one method, in order.
@@ -42,6 +46,7 @@ public:
 
 private:
     static constexpr size_t kMaxCalls = 4096;
+    inline static bool refuseQuit_ = false;
     std::string channel_ = "EDITOR";
     std::string userId_ = "10001";
     std::vector<Call> calls_;

@@ -48,8 +48,10 @@ void RegisterScenesManagerLua(lua_State* L) {
         .Method("Invoke",
                 [](SceneLuaBridge& self, const std::string& name, lua::StackArgs values) {
                     LuaHost* host = LuaHost::Instance();
-                    if (lua::State* state = host ? host->GetState() : nullptr)
+                    if (lua::State* state = host ? host->GetState() : nullptr) {
+                        kSceneLuaBridgeCall.CountCall();
                         state->Call(kSceneLuaBridgeCall.name(), self.SceneClassName(), name, values);
+                    }
                 })
         .Property("Scene", &SceneLuaBridge::Scene, &SceneLuaBridge::SetScene);
 

@@ -206,7 +206,9 @@ bool LuaHost::StartScripts() {
         DebugInfo::Log(startError_, LogLevel::Error);
         return false;
     }
-    if (!state_->RunScript(kMainScript)) {
+    const bool ran = state_->RunScript(kMainScript);
+    if (ran) kMain.CountCall();
+    if (!ran) {
         startError_ = std::string(kMainScript) + " did not run (missing or failed; see the log)";
     } else if (!state_->Call(kMain.name())) {
         startError_ = std::string(kMainScript) + ": Main is missing or failed (see the log)";
@@ -329,6 +331,12 @@ lua_State* LuaHost::L() const { return IsOpen() ? state_->L() : nullptr; }
 bool LuaHost::IsOpen() const { return state_ && state_->IsOpen(); }
 
 bool LuaHost::DoFile(std::string_view name) { return IsOpen() && state_->RunScript(name); }
+
+double LuaHost::MemoryKb() const {
+    if (!IsOpen()) return 0.0;
+    lua_State* L = state_->L();
+    return lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0;
+}
 
 void LuaHost::LuaGC() {
     if (IsOpen()) state_->FullGc();

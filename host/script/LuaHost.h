@@ -60,6 +60,8 @@ public:
     // Runs a script by name through the loader; false (logged) on failure.
     bool DoFile(std::string_view name);
     void LuaGC();
+    // What Lua's collectgarbage("count") answers: the state's memory in KiB (0 when closed).
+    double MemoryKb() const;
     // Closes the state; from inside Lua once the outermost call has returned.
     void Close();
     bool IsOpen() const;

@@ -25,3 +25,7 @@ std::vector<const ScriptFunction*> ScriptFunction::All() {
     std::stable_sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->name() < b->name(); });
     return out;
 }
+
+void ScriptFunction::ResetCalls() {
+    for (const ScriptFunction* f : Registry()) f->calls_.store(0, std::memory_order_relaxed);
+}

@@ -5,6 +5,8 @@
 // Each constant registers itself as it is made (static initialisation), so
 // the generated Lua API reference lists every one without a second list;
 // host code calls through the constant and never spells the name again.
+#include <atomic>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -31,6 +33,7 @@ public:
     template <class... A>
         requires(sizeof...(A) <= 10)
     void operator()(A&&... args) const {
+        CountCall();
         if constexpr (sizeof...(A) == 0) {
             LuaHost::CallByName(name_, std::span<const ScriptArg>());
         } else {
@@ -38,7 +41,16 @@ public:
             LuaHost::CallByName(name_, std::span<const ScriptArg>(packed));
         }
     }
-    void Call(std::span<const ScriptArg> args) const { LuaHost::CallByName(name_, args); }
+    void Call(std::span<const ScriptArg> args) const {
+        CountCall();
+        LuaHost::CallByName(name_, args);
+    }
+
+    // How often the host called it (`velto run --call-counts`); code calling
+    // the state by this constant's name directly counts the call itself.
+    std::uint64_t calls() const { return calls_.load(std::memory_order_relaxed); }
+    void CountCall() const { calls_.store(calls_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+    static void ResetCalls();
 
     // Every constant alive, ordered by name.
     static std::vector<const ScriptFunction*> All();
@@ -47,4 +59,5 @@ private:
     std::string_view name_;
     std::string_view arguments_;
     std::string_view when_;
+    mutable std::atomic<std::uint64_t> calls_{0};
 };

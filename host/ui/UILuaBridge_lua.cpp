@@ -45,8 +45,10 @@ void RegisterUILuaBridgeLua(lua_State* L) {
         .Method("GetMainComponent", [](UILuaBridge& b, const std::string& path) { return b.GetMainComponent(path); })
         .Method("Invoke",
                 [](UILuaBridge& self, const std::string& name, lua::StackArgs values) {
-                    if (lua::State* state = LuaHost::Instance() ? LuaHost::Instance()->GetState() : nullptr)
+                    if (lua::State* state = LuaHost::Instance() ? LuaHost::Instance()->GetState() : nullptr) {
+                        kUILuaBridgeInvoke.CountCall();
                         state->Call(kUILuaBridgeInvoke.name(), &self, name, values);
+                    }
                 })
         .Method("close", &UILuaBridge::close)
         .Method("SetBtnSpriteState",

@@ -5,20 +5,13 @@
 // are played on the device and the script says why.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "engine/core/Log.h"
+#include "DemoFixture.h"
 #include "engine/ui/EventData.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/ExecuteEvents.h"
 #include "engine/ui/Text.h"
-#include "host/scenes/ScenesManager.h"
-#include "host/update/UpdateBootFixture.h"
-#include "tools/gameserver/GameServer.h"
-#include "tools/pack/BundleBuilder.h"
 
 using namespace velto_test;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -28,36 +21,8 @@ struct DemoCase {
     const char* roundLine;  // how the script tells of its first round
 };
 
-class DemoGameTest : public UpdateBootTest, public ::testing::WithParamInterface<DemoCase> {
+class DemoGameTest : public DemoBootTest, public ::testing::WithParamInterface<DemoCase> {
 protected:
-    tools::GameServer game{{.game = {.seed = 11, .startCoins = 500}}};
-    TempDir work;
-
-    // The demo's content in bundles, packaged and published alike, with the
-    // game server in the server list; boots to the main scene.
-    void BootDemo() {
-        ASSERT_TRUE(game.Start());
-        const fs::path bundles = work.path() / "bundles";
-        std::string error;
-        ASSERT_TRUE(velto::pack::BuildBundles(VELTO_SOURCE_DIR "/demo/content", bundles, &error)) << error;
-        ContentSet content;
-        for (const auto& entry : fs::recursive_directory_iterator(bundles))
-            if (entry.is_regular_file())
-                content.files[fs::relative(entry.path(), bundles).generic_string()] = TempDir::Read(entry.path());
-        SetUpDevice(content);
-        ScenesManager::RegisterEngineScenes(fx->world);  // the scenes as `velto run` has them
-
-        velto::pack::ServerTreeOptions tree;
-        tree.versions = {content.resourceVersion, content.codeVersion, content.appSize};
-        tree.config.channel = server.channel;
-        tree.config.baseUrl = server.Base();
-        tree.serverList.gameServerUrl = game.url();
-        ASSERT_TRUE(velto::pack::BuildServerTree(bundles, server.root(), tree, &error)) << error;
-        fx->world.LoadScene("Initialize");
-        fx->Step(0.1);  // the scene's root makes the boot component, which makes the managers
-        ASSERT_TRUE(BootThrough());
-    }
-    bool Said(const std::string& text) const { return fx->log.Contains(engine::LogLevel::Info, "[demo] " + text); }
     std::string PanelText(const std::string& path) const {
         auto* obj = fx->world.Find("MainPanel/" + path);
         auto* text = obj ? obj->GetComponent<engine::Text>() : nullptr;

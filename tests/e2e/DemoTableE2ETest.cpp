@@ -11,16 +11,11 @@
 #include <fstream>
 #include <vector>
 
-#include "engine/input/Input.h"
+#include "DemoFixture.h"
 #include "engine/input/TouchScript.h"
 #include "host/input/CameraControl.h"
-#include "host/scenes/ScenesManager.h"
-#include "host/update/UpdateBootFixture.h"
-#include "tools/gameserver/GameServer.h"
-#include "tools/pack/BundleBuilder.h"
 
 using namespace velto_test;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,34 +27,7 @@ struct Sample {
     float length;
 };
 
-class DemoTableTest : public UpdateBootTest {
-protected:
-    tools::GameServer game{{.game = {.seed = 11, .startCoins = 500}}};
-    TempDir work;
-
-    void BootDemo() {
-        ASSERT_TRUE(game.Start());
-        const fs::path bundles = work.path() / "bundles";
-        std::string error;
-        ASSERT_TRUE(velto::pack::BuildBundles(VELTO_SOURCE_DIR "/demo/content", bundles, &error)) << error;
-        ContentSet content;
-        for (const auto& entry : fs::recursive_directory_iterator(bundles))
-            if (entry.is_regular_file())
-                content.files[fs::relative(entry.path(), bundles).generic_string()] = TempDir::Read(entry.path());
-        SetUpDevice(content);
-        ScenesManager::RegisterEngineScenes(fx->world);
-        velto::pack::ServerTreeOptions tree;
-        tree.versions = {content.resourceVersion, content.codeVersion, content.appSize};
-        tree.config.channel = server.channel;
-        tree.config.baseUrl = server.Base();
-        tree.serverList.gameServerUrl = game.url();
-        ASSERT_TRUE(velto::pack::BuildServerTree(bundles, server.root(), tree, &error)) << error;
-        engine::Input::Attach(fx->engine);
-        fx->world.LoadScene("Initialize");
-        fx->Step(0.1);
-        ASSERT_TRUE(BootThrough());
-    }
-};
+using DemoTableTest = DemoBootTest;
 
 float Yaw(const engine::Transform* t) {
     const glm::vec3 side = t->rotation() * glm::vec3(1, 0, 0);
@@ -69,7 +37,7 @@ float Yaw(const engine::Transform* t) {
 }  // namespace
 
 TEST_F(DemoTableTest, ScriptedGesturesPanZoomAndTurnTheTable) {
-    BootDemo();
+    BootDemo(/*input=*/true);
     ASSERT_TRUE(RunUntil([&] { return fx->log.Contains(engine::LogLevel::Info, "[demo] 3D table shown"); }));
     SceneBase* scene = ScenesManager::Instance()->CurrentScene();
     ASSERT_NE(scene, nullptr);

@@ -51,9 +51,10 @@ FunctionSlot* SlotOf(lua_State* L, int idx) {
 
 int Dispatch(lua_State* L) {
     auto* slot = static_cast<FunctionSlot*>(lua_touserdata(L, lua_upvalueindex(1)));
+    Bump(slot->count->calls);
     int n;
     {
-        RunningScope scope(slot->core, L);
+        RunningScope scope(slot->core, L, slot->count);
         n = slot->Invoke(L);
     }
     if (n < 0) return RaisePendingError(L);  // only trivially destructible locals remain
@@ -126,10 +127,12 @@ void ThrowBadObject(lua_State* L, int idx, ObjectStatus status, const std::type_
     ThrowExpected(L, idx, DemangledName(want).c_str());
 }
 
-void PushFunction(lua_State* L, std::string name, std::unique_ptr<Callable> callable) {
+namespace {
+void PushSlot(lua_State* L, std::string name, std::unique_ptr<Callable> callable, OpCount& count) {
     void* mem = lua_newuserdata(L, sizeof(FunctionSlot));
     auto* slot = new (mem) FunctionSlot;
     slot->name = std::move(name);
+    slot->count = &count;
     const lua_CFunction dispatcher = callable->Dispatcher();
     slot->single = callable.get();
     slot->overloads.push_back(std::move(callable));
@@ -148,9 +151,15 @@ void PushFunction(lua_State* L, std::string name, std::unique_ptr<Callable> call
     lua_setmetatable(L, -2);
     lua_pushcclosure(L, dispatcher, 1);
 }
+}  // namespace
+
+void PushFunction(lua_State* L, std::string name, std::unique_ptr<Callable> callable) {
+    OpCount& count = CountFor(name);
+    PushSlot(L, std::move(name), std::move(callable), count);
+}
 
 void SetFunction(lua_State* L, int tableIdx, const char* name, std::string qualified,
-                 std::unique_ptr<Callable> callable) {
+                 std::unique_ptr<Callable> callable, std::string_view cls) {
     tableIdx = AbsIndex(L, tableIdx);
     lua_pushstring(L, name);
     lua_rawget(L, tableIdx);
@@ -169,7 +178,8 @@ void SetFunction(lua_State* L, int tableIdx, const char* name, std::string quali
     }
     lua_pop(L, 1);
     lua_pushstring(L, name);
-    PushFunction(L, std::move(qualified), std::move(callable));
+    OpCount& count = CountFor(qualified, cls, name);
+    PushSlot(L, std::move(qualified), std::move(callable), count);
     lua_rawset(L, tableIdx);
 }
 

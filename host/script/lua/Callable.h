@@ -22,6 +22,7 @@
 
 #include <lua.hpp>
 
+#include "host/script/lua/CallCounts.h"
 #include "host/script/lua/Function.h"
 #include "host/script/lua/LuaKind.h"
 #include "host/script/lua/Stack.h"
@@ -65,17 +66,26 @@ struct ArgumentError : TypeError {
 
 // Marks which thread is inside the host, so host calls back into Lua run on
 // it (a coroutine stays on its own stack, a finaliser in its own frame).
+// `op` is the bound function being called, if any (the callbacks' count).
 struct RunningScope {
-    RunningScope(StateCore* core, lua_State* L) : core(core), previous(core ? core->running : nullptr) {
-        if (core) core->running = L;
+    RunningScope(StateCore* core, lua_State* L, OpCount* op = nullptr)
+        : core(core), previous(core ? core->running : nullptr), previousOp(core ? core->calling : nullptr) {
+        if (core) {
+            core->running = L;
+            core->calling = op;
+        }
     }
     ~RunningScope() {
-        if (core) core->running = previous;
+        if (core) {
+            core->running = previous;
+            core->calling = previousOp;
+        }
     }
     RunningScope(const RunningScope&) = delete;
     RunningScope& operator=(const RunningScope&) = delete;
     StateCore* core;
     lua_State* previous;
+    OpCount* previousOp;
 };
 
 struct FunctionSlot {
@@ -83,6 +93,7 @@ struct FunctionSlot {
     std::vector<std::unique_ptr<Callable>> overloads;
     StateCore* core = nullptr;
     Callable* single = nullptr;  // the only overload; none once there are more
+    OpCount* count = nullptr;    // its calls (never null)
     // The generic path: picks the overload, calls. The results' count, or -1
     // with the error message left for the closure to raise.
     int Invoke(lua_State* L);
@@ -107,9 +118,10 @@ template <class C>
 int DispatchTo(lua_State* L) {
     auto* slot = static_cast<FunctionSlot*>(lua_touserdata(L, lua_upvalueindex(1)));
     if (!slot->single) return Dispatch(L);
+    Bump(slot->count->calls);
     int n;
     {
-        RunningScope scope(slot->core, L);
+        RunningScope scope(slot->core, L, slot->count);
         ReadAt at;
         try {
             n = static_cast<C*>(slot->single)->C::Call(L, at);
@@ -125,8 +137,9 @@ int DispatchTo(lua_State* L) {
 void PushFunction(lua_State* L, std::string name, std::unique_ptr<Callable> callable);
 // Sets table[name] (table at tableIdx) to the callable, adding an overload
 // when a bound function of that name is already there.
+// `cls` names the class whose member it is (for the call counts).
 void SetFunction(lua_State* L, int tableIdx, const char* name, std::string qualified,
-                 std::unique_ptr<Callable> callable);
+                 std::unique_ptr<Callable> callable, std::string_view cls = {});
 
 // --- signatures ----------------------------------------------------------
 

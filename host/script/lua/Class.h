@@ -193,7 +193,7 @@ private:
     void Add(int tableRef, const char* name, std::unique_ptr<detail::Callable> c) {
         Record(tableRef, name, *c);
         lua_rawgeti(L_, LUA_REGISTRYINDEX, tableRef);
-        detail::SetFunction(L_, -1, name, info_->name + "." + name, std::move(c));
+        detail::SetFunction(L_, -1, name, info_->name + "." + name, std::move(c), info_->name);
         lua_pop(L_, 1);
     }
 

@@ -9,6 +9,7 @@
 
 #include <lua.hpp>
 
+#include "host/script/lua/CallCounts.h"
 #include "host/script/lua/CallFrame.h"
 #include "host/script/lua/Stack.h"
 #include "host/script/lua/StateCore.h"
@@ -54,8 +55,12 @@ protected:
     struct Slot {
         std::shared_ptr<StateCore> core;
         int ref = LUA_NOREF;
+        OpCount* origin = nullptr;  // the bound function it was handed to, if any
         ~Slot();
     };
+    void CountCallback() const {
+        if (slot_->origin) Bump(slot_->origin->callbacks);
+    }
     std::shared_ptr<Slot> slot_;
 };
 
@@ -74,6 +79,7 @@ public:
     template <class... A>
     bool Call(A&&... args) const {
         if (!*this) return false;
+        CountCallback();
         CallFrame frame(*slot_->core, "Lua callback");
         frame.Pushed(PushTo(frame.L()));
         const int n = frame.PushArgs(std::forward<A>(args)...);
@@ -83,6 +89,7 @@ public:
     template <class R, class... A>
     std::optional<R> CallResult(A&&... args) const {
         if (!*this) return std::nullopt;
+        CountCallback();
         CallFrame frame(*slot_->core, "Lua callback");
         frame.Pushed(PushTo(frame.L()));
         const int n = frame.PushArgs(std::forward<A>(args)...);

@@ -418,6 +418,7 @@ Value::Value(lua_State* L, int idx) {
     slot_ = std::make_shared<Slot>();
     slot_->core = core->shared_from_this();
     slot_->ref = ref;
+    slot_->origin = core->calling;
 }
 
 Value::Slot::~Slot() {

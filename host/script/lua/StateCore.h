@@ -19,6 +19,8 @@
 
 namespace lua {
 
+struct OpCount;
+
 // Returns the bytes of the script for a module or file name, or none when
 // this source has no such script. May throw; the error reaches the caller.
 using ScriptLoader = std::function<std::optional<std::string>(std::string_view name)>;
@@ -85,6 +87,7 @@ inline std::uint64_t NameHash(const char* p, size_t n) {
 struct StateCore : std::enable_shared_from_this<StateCore> {
     lua_State* L = nullptr;             // main thread; none once closed
     lua_State* running = nullptr;       // thread inside a host call from Lua, if any
+    OpCount* calling = nullptr;         // the bound function of that call: Lua functions it takes count under it
     bool open = false;
     int callDepth = 0;                  // host -> Lua calls in progress
     bool closeRequested = false;        // Close() from inside Lua: done when the outermost call returns

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/EngineFixture.h"
+#include "engine/core/Log.h"
 #include "engine/input/Input.h"
 
 using engine::Input;
@@ -65,12 +66,41 @@ TEST(TouchScriptParse, RejectsBadLinesWithTheirNumber) {
         {"t=1 down 1 1\nt=2 down 2 2", "line 2: finger 0 is already down"},
         {"t=2 up\nt=1 down 1 1\nt=3 up", "line 3: finger 0 is not down"},  // checked in time order
         {"t=1 quit 5", "line 1: usage: quit"},
+        {"t=1 wait 5", "line 1: usage: wait SECONDS TEXT"},
+        {"t=1 wait soon [demo] screen main", "line 1: usage: wait SECONDS TEXT"},
+        {"t=1 wait 0 [demo] screen main", "line 1: wait time"},
+        {"t=1 snapshot", "line 1: usage: snapshot NAME"},
+        {"t=1 snapshot ../main", "line 1: usage: snapshot NAME"},
+        {"t=1 snapshot main.png", "line 1: usage: snapshot NAME"},
+        {"t=1 snapshot a b", "line 1: usage: snapshot NAME"},
     };
     for (auto& [text, want] : cases) {
         std::string err;
         EXPECT_FALSE(TouchScript::Parse(text, &err)) << text;
         EXPECT_NE(err.find(want), std::string::npos) << text << " -> " << err;
     }
+}
+
+TEST(TouchScriptParse, WaitsSplitTheScriptIntoPartsTimedFromTheirWait) {
+    std::string err;
+    auto s = TouchScript::Parse(
+        "t=2 tap 1 1\n"
+        "t=0.5 wait 30 [demo] screen main  \n"  // after the tap, although timed before it
+        "t=0.3 snapshot main\n"
+        "t=0.1 tap 2 2\n",
+        &err);
+    ASSERT_TRUE(s) << err;
+    std::vector<Action> got;
+    for (auto& st : s->steps) got.push_back(st.action);
+    EXPECT_EQ(got, (std::vector<Action>{Action::Down, Action::Up, Action::Wait, Action::Down, Action::Up,
+                                        Action::Snapshot}));
+    EXPECT_EQ(s->steps[2].text, "[demo] screen main");
+    EXPECT_DOUBLE_EQ(s->steps[2].timeout, 30);
+    EXPECT_DOUBLE_EQ(s->steps[3].time, 0.1);  // from the wait's end
+    EXPECT_EQ(s->steps[5].text, "main");
+    EXPECT_TRUE(s->HasWaits());
+    EXPECT_TRUE(s->HasSnapshots());
+    EXPECT_EQ(s->lines.at(2), "t=0.3 snapshot main");
 }
 
 struct PlayerTest : ::testing::Test, velto_test::EngineFixture {
@@ -131,6 +161,77 @@ TEST_F(PlayerTest, DragMovesTouchZeroAcrossFrames) {
     EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
     EXPECT_EQ(Input::GetTouch(0).position, glm::vec2(100, 100));
     EXPECT_EQ(Input::mousePosition(), glm::vec2(100, 100));
+}
+
+TEST_F(PlayerTest, AWaitHoldsUntilItsLineAndTheLinesBelowCountFromThere) {
+    auto s = TouchScript::Parse(
+        "t=0 wait 10 [demo] screen guide\n"
+        "t=0 wait 10 [demo] screen main\n"
+        "t=0.2 snapshot main\n"
+        "t=0.2 tap 5 5\n");
+    ASSERT_TRUE(s);
+    engine::TouchScriptPlayer player(engine, *s);
+    std::vector<std::pair<std::string, double>> shots;
+    player.SetSnapshotter([&](const std::string& name, std::string*) {
+        shots.emplace_back(name, engine.time().unscaledTime);
+        return true;
+    });
+    Step(0.1);
+    Step(0.1);
+    EXPECT_EQ(Input::touchCount(), 0);
+    // Two lines in one frame serve the two waits in turn.
+    engine::LogInfo("[demo] screen guide");
+    engine::LogInfo("[demo] screen main");
+    Step(0.1);  // t = 0.3: both waits end here
+    EXPECT_TRUE(shots.empty());
+    Step(0.1);
+    EXPECT_TRUE(shots.empty());
+    Step(0.1);  // t = 0.5, 0.2 after the waits
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].first, "main");
+    EXPECT_EQ(Input::touchCount(), 1);
+    EXPECT_TRUE(player.failure().empty());
+    Step(0.1);
+    EXPECT_TRUE(player.finished());
+}
+
+TEST_F(PlayerTest, AWaitThatTimesOutFailsTheScriptAndEndsTheRun) {
+    auto s = TouchScript::Parse("t=1 wait 0.5 [demo] screen main\nt=0 tap 5 5\n");
+    ASSERT_TRUE(s);
+    engine::LogInfo("[demo] screen main");  // before the player listens: not seen
+    engine::TouchScriptPlayer player(engine, *s);
+    for (int i = 0; i < 14; ++i) Step(0.1);
+    EXPECT_FALSE(engine.quitRequested());
+    Step(0.1);
+    Step(0.1);  // t = 1.6: past the wait's time and its timeout
+    EXPECT_TRUE(engine.quitRequested());
+    EXPECT_TRUE(player.finished());
+    EXPECT_NE(player.failure().find("line 1: no log line with \"[demo] screen main\" within"), std::string::npos)
+        << player.failure();
+    EXPECT_EQ(Input::touchCount(), 0);
+}
+
+TEST_F(PlayerTest, ASnapshotThatCannotBeWrittenFailsTheScript) {
+    auto s = TouchScript::Parse("t=0.1 snapshot main\n");
+    ASSERT_TRUE(s);
+    engine::TouchScriptPlayer player(engine, *s);
+    Step(0.2);
+    EXPECT_TRUE(engine.quitRequested());
+    EXPECT_NE(player.failure().find("line 1: snapshot main: no snapshot folder is set"), std::string::npos)
+        << player.failure();
+}
+
+TEST_F(PlayerTest, EchoLogsEachSourceLineOnceAsItStarts) {
+    engine::ScopedLogCapture log;
+    auto s = TouchScript::Parse("t=0 drag 0 0 10 0 0.1\nt=0.2 tap 1 1\n");
+    ASSERT_TRUE(s);
+    engine::TouchScriptPlayer player(engine, *s);
+    player.SetEcho(true);
+    for (int i = 0; i < 20; ++i) Step(1.0 / 60);
+    int echoes = 0;
+    for (const auto& l : log.Lines()) echoes += l.text.starts_with("input line ");
+    EXPECT_EQ(echoes, 2);
+    EXPECT_TRUE(log.Contains("input line 2: t=0.2 tap 1 1"));
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+// `make demo` end to end: scripts/demo.sh builds, packs and serves the demo
+// into a folder of its own and plays its scripted game headless (frames back
+// to back) against the sample servers. From the log and from pixels at known
+// places in the snapshots: each screen came up (a snapshot of each), each
+// round was settled by the game server; the run's call counts say which
+// classes and host calls the game reached.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+#include "engine/render/Texture.h"
+
+using namespace velto_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text, const std::string& holding) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(holding) != std::string::npos) out.push_back(line);
+    return out;
+}
+
+std::shared_ptr<engine::Texture> Shot(const fs::path& demo, const std::string& name) {
+    std::string why;
+    auto t = engine::Texture::LoadFromFile((demo / (name + ".png")).string(), &why);
+    EXPECT_TRUE(t) << name << ".png: " << why;
+    return t;
+}
+
+// The rows of a call-counts file by kind, then name: the rest of the row.
+std::map<std::string, std::map<std::string, std::string>> CallCounts(const std::string& text) {
+    std::map<std::string, std::map<std::string, std::string>> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream row(line);
+        std::string kind, name, rest;
+        std::getline(row, kind, '\t');
+        std::getline(row, name, '\t');
+        std::getline(row, rest);
+        out[kind][name] = rest;
+    }
+    return out;
+}
+
+}  // namespace
+
+// One run for all the checks (the demo's build and play is the cost).
+TEST(DemoPlayTest, TheScriptedGameShowsEachScreenAndTheServerSettlesEachRound) {
+    TempDir dir;
+    const fs::path demo = dir / "demo", logFile = dir / "demo.log";
+    setenv("DEMO_DIR", demo.c_str(), 1);
+    setenv("DEMO_FAST", "1", 1);
+    setenv("DEMO_YES", "1", 1);
+    ChildProcess script({"/bin/bash", VELTO_SOURCE_DIR "/scripts/demo.sh", VELTO_BINARY_DIR}, logFile.string());
+    ASSERT_TRUE(script.Started());
+    ASSERT_TRUE(script.WaitFor(std::chrono::minutes(8))) << TempDir::Read(logFile);
+    const int status = script.Wait();
+    const std::string log = TempDir::Read(logFile);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+
+    // One snapshot of each screen, each taken once the screen was up.
+    for (const char* screen : {"loading", "main", "result", "table"}) {
+        EXPECT_EQ(Lines(log, std::string("snapshot ") + screen + " written to ").size(), 1u) << screen;
+        EXPECT_TRUE(fs::is_regular_file(demo / (std::string(screen) + ".png"))) << screen;
+    }
+    EXPECT_TRUE(Lines(log, "[Error]").empty()) << Lines(log, "[Error]").front();
+    // Pixels (origin bottom-left, 1136 x 640): the loading screen's bar is
+    // full and green as the main script starts; the lobby's log line at the
+    // bottom left tells the last round's result, so that band differs from
+    // the lobby's first snapshot.
+    if (auto loading = Shot(demo, "loading")) {
+        const engine::Color bar = loading->GetPixel(560, 150);
+        EXPECT_GT(bar.g, 0.6f) << "the loading bar at (560, 150)";
+        EXPECT_LT(bar.r, 0.45f) << "the loading bar at (560, 150)";
+    }
+    auto main = Shot(demo, "main"), result = Shot(demo, "result");
+    if (main && result) {
+        int changed = 0;
+        for (int x = 40; x < 480; x += 2)
+            for (int y = 60; y < 80; y += 2) changed += !(main->GetPixel(x, y) == result->GetPixel(x, y));
+        EXPECT_GT(changed, 50) << "the result band (40..480, 60..80) did not change";
+    }
+    // The script's three rounds and the three tapped.
+    const auto rounds = Lines(log, "[demo] round ");
+    ASSERT_EQ(rounds.size(), 6u) << log;
+    const std::regex settled(R"(\[demo\] round (\d+) .*\((script|tap), server round (\d+)\))");
+    for (size_t i = 0; i < rounds.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(rounds[i], m, settled)) << rounds[i];
+        EXPECT_EQ(m[1].str(), m[3].str()) << rounds[i];
+        EXPECT_EQ(m[2].str(), i < 3 ? "script" : "tap") << rounds[i];
+    }
+    EXPECT_EQ(Lines(TempDir::Read(demo / "gameserver.log"), " /game/round ").size(), 6u);
+
+    auto counts = CallCounts(TempDir::Read(demo / "call-counts.txt"));
+    auto& classes = counts["class"];
+    auto& hosts = counts["host"];
+    // The game reached the host: Main ran once, the panel's bridge was called.
+    EXPECT_EQ(hosts["Main"], "1");
+    EXPECT_NE(hosts["UILuaBridgeInvoke"], "0");
+    EXPECT_EQ(classes.count("SoundManager"), 1u);
+    EXPECT_NE(classes["Button"].rfind("component\t0\t", 0), 0u) << "buttons were made: " << classes["Button"];
+}
