@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "engine/core/Log.h"
+#include "engine/render/MaskPasses.h"
 
 namespace engine {
 namespace {
@@ -49,6 +50,10 @@ std::vector<std::shared_ptr<Shader>> MakeBuiltIns() {
                        {T("_MainTex"), C("_Color", Color::White()), F("_xMinClip", 0.0f), F("_yMinClip", 0.0f),
                         F("_xMaxClip", 0.0f), F("_yMaxClip", 0.0f)},
                        {{"GuideMask", passes::GuideMask}}));
+    out.push_back(Make("Custom/TextMask",
+                       {T("_MainTex"), F("_yShowLine", 1.0f), F("_xShowOffset", 0.0f), F("_yShowOffset", 1.0f)},
+                       {{"TextReveal", passes::TextReveal}}));
+    out.push_back(Make("Hidden/MaskCut", {T("_MainTex")}, {{"MaskCut", passes::MaskCut}}));
     // Looks that need a GPU: properties only, the texture draws unchanged.
     out.push_back(Make("Custom/WaterAnimation",
                        {T("_MainTex"), T("_Texture1"), T("_Texture2"), T("_BumpMap1", "bump"), T("_BumpMap2", "bump"),

@@ -3,6 +3,14 @@
 // order they draw (and, reversed, the order hits are tested), and the frame
 // drawn on a render device with the scene's cameras.
 //
+// Masks: a RectMask2D, or a Mask without a graphic, clips what lies below
+// it to its rectangle. A Mask with a graphic clips by what that graphic
+// draws: everything below it is drawn into a temporary image of the mask's
+// rectangle, the graphic is drawn alone into a second one (its coverage,
+// run through its material's passes; a graphic that draws nothing covers
+// its whole rectangle), the first is cut by the second (Hidden/MaskCut)
+// and drawn back in its place. Hits are still tested against the rectangle.
+//
 // Order: screen-space-camera and world-space canvases draw with their
 // camera's scene renderers, sorted together by sorting layer, sorting order
 // and distance; overlay canvases draw after every camera, by sorting layer
@@ -32,6 +40,13 @@ struct UIDrawItem {
     bool clipped = false;   // rect masks above it
     Rect clip;              // screen pixels, y up
     bool visible = true;    // false for a mask's hidden graphic (still hit)
+    int mask = -1;          // innermost graphic mask above it (UIBatch::masks)
+};
+
+// A Mask with a graphic: what lies below it is cut by that graphic.
+struct UIMaskGroup {
+    Graphic* graphic = nullptr;
+    int parent = -1;  // the graphic mask above this one
 };
 
 struct UIBatch {
@@ -43,6 +58,7 @@ struct UIBatch {
     float distance = 0.0f;
     uint64_t sequence = 0;
     std::vector<UIDrawItem> items;
+    std::vector<UIMaskGroup> masks;
     // Overlay renderers (particles) drawn as this batch.
     std::vector<const Renderer*> renderers;
 };
@@ -55,7 +71,11 @@ public:
     // graphic's depth.
     static std::vector<UIBatch> CollectBatches(const World& world);
     // Screen-space triangles of a batch seen through a camera (none: overlay).
+    // What a graphic mask cuts comes as one call drawing a temporary image,
+    // held until the frame ends (EndFrame).
     static void BuildDrawCalls(const UIBatch& batch, const Camera* camera, std::vector<DrawCall>& out);
+    // Gives the frame's masked images back to the pool (RenderScreen does).
+    static void EndFrame();
     // Updates the canvases and draws the whole frame, first clearing it to
     // a colour unless told not to (when the caller clears).
     static void RenderScreen(RenderDevice& device, const World& world,

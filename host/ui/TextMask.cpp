@@ -4,8 +4,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
+#include "host/base/DebugInfo.h"
 #include "host/resources/ResourceManager.h"
 #include "host/ui/SuperText.h"
+
+using VeltoEngine::DebugInfo;
+using VeltoEngine::LogLevel;
 
 void TextMask::FindTargets() {
     if (!_targeText && gameObject() && !gameObject()->children().empty())
@@ -14,14 +18,28 @@ void TextMask::FindTargets() {
         if (auto* m = gameObject()->GetComponent<engine::Mask>()) _targetMask = m->RefAs<engine::Mask>();
 }
 
+namespace {
+// The content's reveal shader, or (logged) the built-in one of that name,
+// so a missing asset still reveals the text instead of hiding it for good.
+std::shared_ptr<engine::Material> RevealMaterial() {
+    std::shared_ptr<engine::Material> mat;
+    if (auto* rm = ResourceManager::Instance())
+        if (auto shader = rm->GetAsset<engine::Asset>(TextMask::kShader, true))
+            mat = std::make_shared<engine::Material>(shader->name());
+    if (!mat || mat->passCount() == 0) mat = std::make_shared<engine::Material>(TextMask::kShader);
+    if (mat->passCount() == 0) {
+        DebugInfo::Log(std::string("TextMask: the shader ") + TextMask::kShader + " is missing; the built-in " +
+                           TextMask::kBuiltInShader + " reveals the text",
+                       LogLevel::Error);
+        mat = std::make_shared<engine::Material>(TextMask::kBuiltInShader);
+    }
+    return mat;
+}
+}  // namespace
+
 void TextMask::Start() {
     FindTargets();
-    if (!material) {
-        std::shared_ptr<engine::Material> mat;
-        if (auto* rm = ResourceManager::Instance())
-            if (auto shader = rm->GetAsset<engine::Asset>(kShader, true)) mat = std::make_shared<engine::Material>(shader->name());
-        material = mat ? mat : std::make_shared<engine::Material>(kShader);
-    }
+    if (!material) material = RevealMaterial();
     ResetMask();
 }
 
@@ -34,7 +52,7 @@ void TextMask::Pulse() {
 }
 
 void TextMask::ResetMask() {
-    if (!material) material = std::make_shared<engine::Material>(kShader);
+    if (!material) material = RevealMaterial();
     material->SetFloat("_yShowLine", 1);
     material->SetFloat("_xShowOffset", 0);
     material->SetFloat("_yShowOffset", 1);
@@ -88,7 +106,17 @@ void TextMask::initMask() {
     const auto& lines = t->TextBounds();
     const float h = lines.empty() ? 0.0f : lines[0].size.y;
     _yShowLine = std::max(0.0f, _size.y - h * (t->lineSpacing + 0.35f));
+    if (!lines.empty()) _yShowLine = std::max(_yShowLine, LineBottom(0));
     _yShowOffset = _size.y;
+}
+
+float TextMask::LineBottom(size_t line) const {
+    BoundText* t = _targeText.get();
+    auto* rt = rectTransform();
+    if (!t || !rt || line >= t->TextBounds().size()) return 0.0f;
+    const auto& b = t->TextBounds()[line];
+    const glm::vec3 world = t->transform()->TransformPoint({b.center.x, b.yMin(), 0.0f});
+    return transform()->InverseTransformPoint(world).y - rt->rect().yMin();
 }
 
 void TextMask::Apply() {
@@ -119,6 +147,7 @@ void TextMask::Update() {
                 if (onSpeedEnd) onSpeedEnd();
             } else {
                 _yShowLine -= line.size.y * (t->lineSpacing + 0.35f);
+                _yShowLine = std::max(_yShowLine, LineBottom(static_cast<size_t>(_curLine)));
             }
         } else {
             _xShowOffset = x;

@@ -3,6 +3,9 @@
 // text line by line at `speed` units a second, through the mask
 // material's "_yShowLine", "_xShowOffset" and "_yShowOffset", and calls
 // onSpeedEnd once when the last line is out (or the reveal is stopped).
+// The Mask on the same object cuts the text by this graphic: it draws
+// nothing itself, so it covers its rectangle, and its material's pass
+// (Custom/TextMask) keeps only the revealed part.
 #include <memory>
 #include <string>
 
@@ -23,6 +26,8 @@ class TextMask : public engine::MaskableGraphic {
 public:
     std::string_view typeName() const override { return "TextMask"; }
     static constexpr const char* kShader = "Common/Shaders/TextMask.shader";
+    // The engine's reveal pass, used when the content has no such shader.
+    static constexpr const char* kBuiltInShader = "Custom/TextMask";
 
     OnSpeakEndFunc onSpeedEnd;
     float speed = 1.0f;
@@ -52,6 +57,11 @@ private:
     void ResetMask();
     void Apply();
     void Pulse();
+    // A line box's bottom in the mask's rectangle, up from its bottom edge.
+    // The line steps use 1.35 line heights, which suits boxes as tall as
+    // their glyphs; this engine's boxes are as tall as the line, so the
+    // strip is kept from reaching into the next line.
+    float LineBottom(size_t line) const;
 
     bool _bReqInit = false;
     bool _speaking = false;

@@ -13,6 +13,7 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/Text.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
 
 using namespace engine;
@@ -191,6 +192,58 @@ TEST_F(UIRendererTest, ChineseTextDrawsInsideItsRectangle) {
     EXPECT_EQ(outside, 0);
     // The glyphs sit in one line, centred: each half of the rect has ink.
     EXPECT_EQ(text->layout().lines.size(), 1u);
+}
+
+// A 20 x 20 sprite: its left half opaque white, its right half clear.
+std::shared_ptr<Sprite> HalfSprite() {
+    auto tex = Texture::Create(20, 20, Color::Clear());
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 10; ++x) tex->SetPixel(x, y, Color::White());
+    return Sprite::FromTexture(tex);
+}
+
+TEST_F(UIRendererTest, AMaskCutsWhatLiesBelowItByWhatItsGraphicDraws) {
+    // The mask: 40 x 40 units at (-40, 0) -> pixels 40..120 x 80..160, blue
+    // where its sprite covers (the left half, x 40..80).
+    auto* mask = ImageBox("mask", canvas, {-40, 0}, {40, 40}, Color::FromBytes(0, 0, 255));
+    mask->SetSprite(HalfSprite());
+    auto* m = mask->gameObject()->AddComponent<Mask>();
+    // Children wider than the mask: red at y 130..150, half white at 90..110.
+    ImageBox("red", mask->gameObject(), {0, 10}, {80, 10}, Color::FromBytes(255, 0, 0));
+    ImageBox("half", mask->gameObject(), {0, -10}, {80, 10}, Color(1, 1, 1, 0.5f));
+    // A mask inside it, a plain quad (x 60..100, y 114..126): its green
+    // child shows only where both masks cover (x 60..80).
+    auto* inner = Box("inner", mask->gameObject(), {0, 0}, {20, 6});
+    inner->AddComponent<Image>()->SetColor(Color(1, 1, 1, 0.01f));  // its alpha does not thin the cut
+    inner->AddComponent<Mask>()->showMaskGraphic = false;
+    ImageBox("green", inner, {0, 0}, {80, 4}, Color::FromBytes(0, 255, 0));  // y 116..124
+
+    Render();
+    Save("ui-mask.png");
+    EXPECT_TRUE(Is(At(60, 140), 255, 0, 0)) << "inside the graphic";
+    EXPECT_TRUE(Is(At(100, 140), 51, 51, 51)) << "inside the rectangle, outside the graphic";
+    EXPECT_TRUE(Is(At(20, 140), 51, 51, 51)) << "outside the mask";
+    EXPECT_TRUE(Is(At(60, 155), 0, 0, 255)) << "the mask's own graphic";
+    EXPECT_TRUE(Is(At(60, 100), 128, 128, 255, 10)) << "half transparent over the mask's graphic";
+    EXPECT_TRUE(Is(At(100, 100), 51, 51, 51));
+    EXPECT_TRUE(Is(At(70, 120), 0, 255, 0)) << "inside both masks";
+    EXPECT_TRUE(Is(At(50, 120), 0, 0, 255)) << "outside the inner mask";
+    EXPECT_TRUE(Is(At(90, 120), 51, 51, 51)) << "outside the outer mask's graphic";
+    EXPECT_EQ(RenderTexture::takenCount(), 0u) << "the frame's images went back to the pool";
+
+    // Hidden, the graphic still cuts: what lies below blends over the frame
+    // as it would unmasked.
+    m->showMaskGraphic = false;
+    Render();
+    EXPECT_TRUE(Is(At(60, 155), 51, 51, 51));
+    EXPECT_TRUE(Is(At(60, 140), 255, 0, 0));
+    EXPECT_TRUE(Is(At(60, 100), 153, 153, 153, 10));
+    EXPECT_TRUE(Is(At(100, 100), 51, 51, 51));
+    // Disabled, the mask clips nothing.
+    m->SetEnabled(false);
+    Render();
+    EXPECT_TRUE(Is(At(100, 140), 255, 0, 0));
+    EXPECT_TRUE(Is(At(20, 140), 255, 0, 0));
 }
 
 }  // namespace

@@ -1,11 +1,23 @@
 #include "tools/pack/BundleBuilder.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <tuple>
+#include <utility>
 
 #include "engine/bundle/AnimationClip.h"
 #include "engine/bundle/ImageAssets.h"
 #include "engine/bundle/ImageCodec.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "host/core/ComponentTypes.h"
 #include "host/resources/ResourcesFixture.h"
+#include "host/ui/EveryControlTemplate.h"
+#include "host/ui/ProgressBar.h"
+#include "host/ui/Tab.h"
+#include "host/ui/TextMask.h"
 
 namespace fs = std::filesystem;
 using velto_test::TempDir;
@@ -87,6 +99,52 @@ TEST_F(BundleBuilderTest, AnimationClipsAreCompiledAndLoad) {
     ASSERT_EQ(clip->data().events.size(), 1u);
     EXPECT_EQ(clip->data().events[0].function, "OnMid");
     EXPECT_FLOAT_EQ(clip->data().curves.at(0).Evaluate(1).z, 2.5f);
+}
+
+// velto-pack itself, as a user runs it; its output and exit status.
+std::pair<int, std::string> RunVeltoPack(const std::string& args) {
+    const std::string command = std::string(VELTO_PACK_EXE) + " " + args + " 2>&1";
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return {-1, out};
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int status = ::pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST_F(BundleBuilderTest, TheTemplateOfEveryControlKindPassesVeltoPacksCheckAndLoads) {
+    RegisterHostComponentTypes();
+    TempDir src;
+    TempDir::Write(src / "2D/Gui/EveryControl.prefab", velto_test::kEveryControlTemplate);
+    const std::string dirs = "'" + src.path().string() + "' '" + storage.data().string() + "'";
+    auto [status, out] = RunVeltoPack("bundles " + dirs);
+    ASSERT_EQ(status, 0) << out;
+    auto* panel = rm().GetGameObject(nullptr, "2D/Gui/EveryControl", true);
+    ASSERT_TRUE(panel);
+    Step(0.02);
+    EXPECT_TRUE(panel->Find("Tab")->GetComponent<Tab>()->isOn());
+    EXPECT_EQ(panel->Find("Tab")->GetComponent<Tab>()->group(), panel->GetComponent<TabGroup>());
+    EXPECT_EQ(panel->Find("Bar")->GetComponent<ProgressBar>()->ProgressValue(), 500);
+    EXPECT_TRUE(panel->Find("Mask")->GetComponent<TextMask>());
+    EXPECT_EQ(panel->Find("Input")->GetComponent<engine::InputField>()->characterLimit, 8);
+
+    // One misspelt field, one reference to nothing: the build fails naming
+    // the file and the field.
+    std::string bad = velto_test::kEveryControlTemplate;
+    bad.replace(bad.find("characterLimit"), 14, "characterLimt");
+    TempDir::Write(src / "2D/Gui/EveryControl.prefab", bad);
+    std::tie(status, out) = RunVeltoPack("bundles " + dirs);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("EveryControl.prefab: InputField.characterLimt at \"Input\": no such field"), std::string::npos)
+        << out;
+    bad = velto_test::kEveryControlTemplate;
+    bad.replace(bad.find("\"Bar/Fill\""), 10, "\"Bar/Gone\"");
+    TempDir::Write(src / "2D/Gui/EveryControl.prefab", bad);
+    std::tie(status, out) = RunVeltoPack("bundles " + dirs);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("\"Bar/Gone\" names no object"), std::string::npos) << out;
 }
 
 TEST(BundleBuilderFailures, BadSourcesFailTheBuildWithTheCause) {
