@@ -28,6 +28,7 @@ struct Grid {
     std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
     engine::Engine engine{clock};
     engine::RectTransform* content = nullptr;
+    engine::ScrollRect* scroll = nullptr;
     GridScroller* gs = nullptr;
     long long fills = 0;
 
@@ -36,7 +37,7 @@ struct Grid {
         auto* view = w.CreateObject("View");
         auto* vr = view->ReplaceTransform<engine::RectTransform>();
         vr->SetSizeDelta({400, 500});
-        auto* scroll = view->AddComponent<engine::ScrollRect>();
+        scroll = view->AddComponent<engine::ScrollRect>();
         scroll->movementType = engine::ScrollRect::MovementType::Clamped;
         scroll->inertia = false;
         auto* c = w.CreateObject("Content", view);
@@ -68,7 +69,7 @@ struct Grid {
             for (;;) {
                 y = std::clamp(y + dir * kUnitsPerFrame, 0.0f, end);
                 content->SetAnchoredPosition({0, y});
-                gs->OnValueChanged({0, 0});
+                scroll->onValueChanged.Invoke({0, 0});  // the view's event, as a drag raises it
                 ++r.frames;
                 if ((dir > 0 && y >= end) || (dir < 0 && y <= 0)) break;
             }

@@ -8,9 +8,14 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/ScreenSnapshot.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiFixture.h"
+#include "host/ui/UiControlTypes.h"
 
 namespace {
 
@@ -223,6 +228,102 @@ TEST_F(GridScrollerTest, AnIdleCellIsPickedUpUnchangedOnTheWayBack) {
     EXPECT_EQ(gs->GetItemRectTransform(13), idle);
     EXPECT_TRUE(std::find(filled.begin(), filled.end(), 13) == filled.end());
     CheckInvariants("back");
+}
+
+// Drawn: a scripted scroll through 100 rows shows the right row at each
+// place of the view. Each cell carries its row in a marker's red level
+// and in its label, which is compared with the label drawn on its own.
+TEST_F(GridScrollerTest, AScrollThroughAHundredRowsShowsTheRightRowsOnScreen) {
+    RegisterUiControlTypes();  // the cells' images and labels are copied with them
+    // The view: 200 x 100 at the screen's centre, pixels 300..500 x 250..350; rows 20 high.
+    Make(GridScroller::Movement::Vertical, {200, 100}, {200, 20});
+    view->AddComponent<engine::RectMask2D>();
+    prefab->AddComponent<engine::Image>()->SetColor(engine::Color::FromBytes(30, 30, 30));
+    Box("Marker", prefab, {-90, 0}, {10, 10})->AddComponent<engine::Image>();
+    auto* labelBox = Box("Label", prefab, {20, 0}, {140, 20});
+    auto* label = labelBox->AddComponent<engine::Text>();
+    label->fontSize = 14;
+    label->alignment = engine::TextAnchor::MiddleLeft;
+    label->SetColor(engine::Color::White());
+    auto markerOf = [](int row) { return engine::Color::FromBytes(static_cast<uint8_t>(40 + 2 * row), 200, 90); };
+    data.clear();
+    for (int i = 0; i < 100; ++i) data.push_back("row " + std::to_string(i));
+    gs->Init(GridScroller::OnChange([&](RectTransform* cell, int index) {
+                 engine::GameObject* marker = cell->gameObject()->Find("Marker");
+                 engine::GameObject* text = cell->gameObject()->Find("Label");
+                 ASSERT_TRUE(marker && text);
+                 ASSERT_TRUE(marker->GetComponent<engine::Image>());
+                 ASSERT_TRUE(text->GetComponent<engine::Text>());
+                 marker->GetComponent<engine::Image>()->SetColor(markerOf(index));
+                 text->GetComponent<engine::Text>()->SetText(data.at(static_cast<size_t>(index)));
+             }),
+             100);
+    Step(0.02);
+    velto_test::ScreenSnapshot screen(800, 600);
+    // The row whose marker is at a place (view-local y down from the top), by its red level.
+    auto rowAt = [&](int fromTop) {
+        const velto_test::Pixel p = screen.At(310, 350 - fromTop);
+        return p.g == 200 && p.b == 90 && p.r >= 40 && (p.r - 40) % 2 == 0 ? (p.r - 40) / 2 : -1;
+    };
+    std::map<int, int> labelSeenAt;  // row -> scroll position where its label was compared
+    int checks = 0;
+    for (float along = 0; along <= 1900; along += 7) {
+        ScrollTo(along);
+        if (static_cast<int>(along) % 70 != 0 && along < 1893) continue;
+        screen.Render(world);
+        const int first = static_cast<int>(along) / 20;
+        for (int k = 0; k < 5; ++k) {
+            // The marker's centre of the k-th whole row in view.
+            const int row = first + k + 1;
+            if (row > 99) break;
+            const int y = static_cast<int>(static_cast<float>(row) * 20 - along) + 10;
+            if (y > 95) break;
+            ASSERT_EQ(rowAt(y), row) << "at scroll " << along << ", " << y << " px down";
+            ++checks;
+        }
+    }
+    EXPECT_GT(checks, 100);
+    // The last rows at the end; the labels drawn as the labels of those rows.
+    ScrollTo(1900);
+    screen.Render(world, "grid-scroller-end.png");
+    EXPECT_EQ(rowAt(10), 95);
+    EXPECT_EQ(rowAt(90), 99);
+    std::vector<std::vector<velto_test::Pixel>> shown;
+    auto region = [&](int row) {
+        const int top = 350 - (row - 95) * 20;
+        std::vector<velto_test::Pixel> px;
+        for (int y = top - 20; y < top; ++y)
+            for (int x = 330; x < 470; ++x) px.push_back(screen.At(x, y));
+        return px;
+    };
+    for (int row = 95; row < 100; ++row) shown.push_back(region(row));
+    // The same labels drawn alone where the view shows them.
+    view->SetActive(false);
+    for (int row = 95; row < 100; ++row) {
+        auto* bg = ImageBox("Ref", canvas, {0, 40.0f - static_cast<float>(row - 95) * 20}, {200, 20},
+                            engine::Color::FromBytes(30, 30, 30));
+        auto* t = Box("RefLabel", bg->gameObject(), {20, 0}, {140, 20})->AddComponent<engine::Text>();
+        t->fontSize = 14;
+        t->alignment = engine::TextAnchor::MiddleLeft;
+        t->SetColor(engine::Color::White());
+        t->SetText("row " + std::to_string(row));
+    }
+    screen.Render(world);
+    for (int row = 95; row < 100; ++row) {
+        const auto ref = region(row);
+        int lit = 0, differ = 0;
+        for (size_t i = 0; i < ref.size(); ++i) {
+            if (ref[i].r > 128) ++lit;
+            if (std::abs(ref[i].r - shown[row - 95][i].r) > 8) ++differ;
+        }
+        EXPECT_GT(lit, 20) << "row " << row << " has a label";
+        EXPECT_EQ(differ, 0) << "row " << row << "'s label";
+        if (row == 95) {
+            int other = 0;  // and another row's label does not pass for it
+            for (size_t i = 0; i < ref.size(); ++i) other += std::abs(ref[i].r - shown[1][i].r) > 8;
+            EXPECT_GT(other, 5);
+        }
+    }
 }
 
 TEST_F(GridScrollerTest, ScrollToItemByIndex) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/TouchGestures.h"
 #include "host/input/GestureRecognizer.h"
+#include "engine/render/Camera.h"
 #include "engine/render/ImagePass.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
@@ -23,7 +26,12 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/PointerSource.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScreenSnapshot.h"
 #include "host/core/BootFixture.h"
+#include "host/input/CameraControl.h"
+#include "host/input/TouchDispatcher.h"
+#include "host/scenes/SceneRoot.h"
+#include "host/scenes/ScenesManager.h"
 #include "host/script/LuaHost.h"
 #include "host/script/ScriptCallLog.h"
 #include "host/ui/GuideObject.h"
@@ -272,6 +280,32 @@ TEST_F(GuideMaskTest, TheHoleIsCutIntoTheOverlayImage) {
     EXPECT_EQ(engine::ImageView(*mask->overlay()).At(100, 50)[3], 255);  // no hole left
 }
 
+// On screen: the panel shows through the hole, darkened around it, the
+// hole's edges where the target's are.
+TEST_F(GuideMaskTest, TheHoleShowsThePanelOnScreen) {
+    auto* panel = Box("Panel", canvas, {0, 0}, {800, 600})->gameObject()->AddComponent<engine::Image>();
+    panel->SetColor(engine::Color::FromBytes(200, 160, 40));
+    GuideMask* mask = MakeMask();
+    mask->SetColor(engine::Color(0, 0, 0, 0.75f));
+    hole->SetSizeDelta({120, 60});
+    hole->SetAnchoredPosition({-100, 50});  // x 240..360, y 320..380 from the bottom-left
+    Step(0.02);
+    mask->UpdateMask();
+    Step(0.02);
+    velto_test::ScreenSnapshot screen(800, 600);
+    screen.Render(world, "guide-hole.png");
+    const int r = 200 / 4, g = 160 / 4, b = 40 / 4;  // a quarter of the panel through 75 % black
+    EXPECT_TRUE(velto_test::Is(screen.At(300, 350), 200, 160, 40, 3)) << "the hole's centre";
+    for (auto [x, y] : {std::pair{242, 322}, {358, 322}, {242, 378}, {358, 378}})
+        EXPECT_TRUE(velto_test::Is(screen.At(x, y), 200, 160, 40, 3)) << "just inside " << x << ", " << y;
+    for (auto [x, y] : {std::pair{237, 350}, {363, 350}, {300, 317}, {300, 383}, {20, 20}, {780, 580}})
+        EXPECT_TRUE(velto_test::Is(screen.At(x, y), r, g, b, 3)) << "outside " << x << ", " << y;
+    mask->ResetMask();
+    Step(0.02);
+    screen.Render(world);
+    EXPECT_TRUE(velto_test::Is(screen.At(300, 350), r, g, b, 3)) << "no hole after the reset";
+}
+
 TEST_F(GuideMaskTest, AMissingShaderIsLoggedAndTheMaskStillWorks) {
     engine::Shader::ResetRegistry();
     GuideMask* mask = MakeMask({0, 0});  // and a zero size divides nothing
@@ -303,6 +337,72 @@ TEST_F(GuideMaskTest, AnAttackGuidePlacesItsFingerAndHoldsTheCameraUntilReset) {
     EXPECT_FALSE(mask->CameraLocked());
     attack->guideType = GuideType::UI;
     EXPECT_NEAR(mask->GetAttackGuideStartPos().x, 100, 1e-3);
+}
+
+// The same step on a real scene: its camera control, reached through the
+// touch dispatcher as the recogniser's reports reach it, stops panning while
+// the guide holds it and pans again once the guide lets go.
+struct GuideTestScene : SceneBase {};
+
+TEST_F(GuideMaskTest, AnAttackGuideStopsTheScenesCameraFromPanningUntilItEnds) {
+    SceneRoot::SetControllerMaker(SceneID::Initialize,
+                                  [](GameObject& o) -> SceneBase* { return o.AddComponent<GuideTestScene>(); });
+    ScenesManager::RegisterEngineScenes(world);
+    ScenesManager* manager = ScenesManager::Create();
+    TouchDispatcher::Create();
+    world.LoadScene("Initialize");
+    Step(0.02);
+    SceneBase* scene = manager->CurrentScene();
+    ASSERT_NE(scene, nullptr);
+    auto* rig = world.CreateObject("Rig", scene->gameObject());
+    auto* arm = world.CreateObject("Arm", rig);
+    arm->transform()->localRotation = glm::angleAxis(glm::radians(45.0f), glm::vec3(1, 0, 0));
+    arm->transform()->localPosition = arm->transform()->localRotation * glm::vec3(0, 0, -50);
+    auto* camObj = world.CreateObject("Camera", arm);
+    camObj->tag = "MainCamera";
+    camObj->AddComponent<engine::Camera>();
+    auto* control = rig->AddComponent<VeltoEngine::CameraControl>();
+    control->cameraAxisT = arm->transform()->RefAs<engine::Transform>();
+    control->y = 45.0f;
+    scene->SetSceneCameraControl(control);
+    Step(0.02);
+    // A one-finger drag of 100 px to the right, in five reports.
+    auto drag = [&] {
+        const glm::vec3 before = rig->transform()->position();
+        engine::Gesture g;
+        g.touchCount = 1;
+        for (int i = 1; i <= 5; ++i) {
+            g.position = {400.0f + 20.0f * static_cast<float>(i), 300.0f};
+            g.deltaPosition = {20.0f, 0.0f};
+            TouchDispatcher::Instance()->Dispatch(engine::GestureEvent::Swipe, g);
+            Step(0.02);
+        }
+        return glm::length(rig->transform()->position() - before);
+    };
+    ASSERT_GT(drag(), 1.0f) << "the scene's camera pans before the guide";
+
+    GuideMask* mask = MakeMask();
+    mask->finger = Box("Finger", canvas, {50, 50}, {10, 10})->RefAs<RectTransform>();
+    auto* attack = Box("Unit", canvas, {100, 0}, {60, 60})->gameObject()->AddComponent<AttackGuideObject>();
+    Step(0.02, 3);
+    mask->SetGuideObject(attack);
+    Step(0.02, 2);
+    EXPECT_FALSE(control->EnableControl);
+    EXPECT_LT(drag(), 1e-4f) << "held by the guide";
+    mask->ResetMask();
+    EXPECT_TRUE(control->EnableControl);
+    EXPECT_GT(drag(), 1.0f) << "given back by the reset";
+    // A guide destroyed while it holds the camera gives it back too.
+    mask->SetGuideObject(attack);
+    attack->_initFingerPos = false;
+    Step(0.02, 2);
+    ASSERT_FALSE(control->EnableControl);
+    world.DestroyImmediate(mask->gameObject());
+    EXPECT_TRUE(control->EnableControl);
+    EXPECT_GT(drag(), 1.0f);
+    TouchDispatcher::Instance()->Terminate();
+    manager->Terminate();
+    SceneRoot::ResetControllerMakers();
 }
 
 // A weak scene guide: a tap inside the hole reaches the scene and 0.1 s

@@ -7,6 +7,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/ScreenSnapshot.h"
 #include "engine/ui/UiFixture.h"
 #include "host/ui/Notice.h"
 
@@ -82,6 +84,39 @@ TEST_F(NoticeManagerTest, AFourthNoticeRemovesTheOldestAtOnce) {
     EXPECT_FALSE(objs[0]->activeSelf());
     RunTo(1.5);
     EXPECT_TRUE(objs[0]->activeSelf());
+    EXPECT_EQ(nm->ShownCount(), 3);
+}
+
+// Drawn: the stack on screen, each notice in its slot by its colour; a
+// fourth notice takes the oldest's place off the screen.
+TEST_F(NoticeManagerTest, TheStackOnScreenHasTheNewestOnTopAndAtMostThree) {
+    velto_test::ScreenSnapshot screen(800, 600);
+    const engine::Color colours[] = {engine::Color::FromBytes(255, 0, 0), engine::Color::FromBytes(0, 255, 0),
+                                     engine::Color::FromBytes(0, 0, 255), engine::Color::FromBytes(255, 255, 0)};
+    std::vector<engine::GameObject*> objs;
+    for (int i = 0; i < 4; ++i) {
+        engine::RectTransform* rt = Make(std::string(1, static_cast<char>('a' + i)));
+        rt->gameObject()->AddComponent<engine::Image>()->SetColor(colours[i]);
+        objs.push_back(rt->gameObject());
+    }
+    // The slot of anchored y, at the screen's centre column (notices are 30 high).
+    auto slot = [&](float y) { return screen.At(400, 300 + static_cast<int>(y)); };
+    for (int i = 0; i < 3; ++i) nm->ShowNotice(objs[i]->transform()->RefAs<engine::RectTransform>().get());
+    RunTo(1.5);
+    screen.Render(world, "notice-stack.png");
+    EXPECT_TRUE(velto_test::Is(slot(0), 255, 0, 0, 2)) << "the first shown, lowest";
+    EXPECT_TRUE(velto_test::Is(slot(30), 0, 255, 0, 2));
+    EXPECT_TRUE(velto_test::Is(slot(60), 0, 0, 255, 2)) << "the newest on top";
+    EXPECT_TRUE(velto_test::Is(slot(90), 0, 0, 0, 2)) << "nothing above";
+    EXPECT_TRUE(velto_test::Is(slot(-30), 0, 0, 0, 2)) << "nothing below";
+
+    nm->ShowNotice(objs[3]->transform()->RefAs<engine::RectTransform>().get());
+    RunTo(1.5 + 0.6);
+    screen.Render(world, "notice-stack-four.png");
+    EXPECT_TRUE(velto_test::Is(slot(0), 255, 255, 0, 2)) << "the fourth, lowest";
+    EXPECT_TRUE(velto_test::Is(slot(30), 255, 0, 0, 2));
+    EXPECT_TRUE(velto_test::Is(slot(60), 0, 255, 0, 2));
+    EXPECT_TRUE(velto_test::Is(slot(90), 0, 0, 0, 2)) << "the oldest has gone";
     EXPECT_EQ(nm->ShownCount(), 3);
 }
 

@@ -11,7 +11,7 @@
 #include "engine/ui/UiFixture.h"
 #include "host/ui/SuperText.h"
 
-namespace {
+namespace text_mask_test {
 
 using velto_test::Pixel;
 
@@ -90,4 +90,4 @@ TEST_F(TextMaskTest, WithoutItsShaderAssetTheBuiltInRevealIsUsedAndLogged) {
     EXPECT_GT(Lit(0, 0, kW), 200);
 }
 
-}  // namespace
+}  // namespace text_mask_test
