@@ -6,13 +6,20 @@
 //   - MD5 of the same 64 MiB file: ours against `md5sum`;
 //   - the manifest difference of 100,000 entries against the time it takes
 //     to parse the two manifests it compares.
-// The ratios are printed after the table (below 1: ours is faster).
+// Each comparison runs the two sides alternately in one benchmark (each side
+// first in turn), so load on the machine hits both alike; the ratios printed
+// after the table (below 1: ours is faster) are the medians of the pairs'
+// ratios, with the median times.
 //
 // Files live in $VELTO_BENCH_DIR (default: the system temp folder) and are
 // kept, so a rerun skips the slow compression of the sample.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +27,6 @@
 #include <random>
 #include <string>
 
-#include "bench/support/RatioReporter.h"
 #include "host/net/LZMAUtility.h"
 #include "host/update/AbVersion.h"
 #include "host/update/MD5Hasher.h"
@@ -103,45 +109,88 @@ const Files& Sample() {
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
-void BM_LzmaDecodeFile_Ours(benchmark::State& state) {
-    const Files& f = Sample();
-    for (auto _ : state)
-        if (!LZMAUtility::DecompressFileToFile(f.container, f.out)) state.SkipWithError("decode failed");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSampleBytes));
+// One side's run; false when it failed.
+using Run = std::function<bool()>;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void BM_LzmaDecodeMemorySink_Ours(benchmark::State& state) {
+struct PairResult {
+    double ours = 0, reference = 0, ratio = 0;
+    int pairs = 0;
+};
+std::map<std::string, PairResult>& Results() {
+    static std::map<std::string, PairResult> results;
+    return results;
+}
+
+// Each iteration runs both sides once, the first side alternating.
+void Paired(benchmark::State& state, const std::string& label, const Run& ours, const Run& reference) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> a, b, ratio;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double seconds[2] = {0, 0};
+        for (int side = 0; side < 2; ++side) {
+            const bool isOurs = (side == 0) == oursFirst;
+            const auto t0 = Clock::now();
+            if (!(isOurs ? ours : reference)()) {
+                state.SkipWithError(isOurs ? "ours failed" : "the reference failed");
+                return;
+            }
+            seconds[isOurs ? 0 : 1] = std::chrono::duration<double>(Clock::now() - t0).count();
+        }
+        a.push_back(seconds[0]);
+        b.push_back(seconds[1]);
+        ratio.push_back(seconds[0] / seconds[1]);
+        oursFirst = !oursFirst;
+    }
+    PairResult r{Median(a), Median(b), Median(ratio), static_cast<int>(ratio.size())};
+    state.counters["ours_ms"] = r.ours * 1e3;
+    state.counters["reference_ms"] = r.reference * 1e3;
+    state.counters["ratio"] = r.ratio;
+    Results()[label] = r;
+}
+
+bool DecodeFileOurs() { return LZMAUtility::DecompressFileToFile(Sample().container, Sample().out); }
+
+bool DecodeFileXz() {
+    const Files& f = Sample();
+    return Shell("xz --format=lzma -dc '" + f.container.string() + "' > '" + f.out.string() + "'") == 0;
+}
+
+const char* const kLzmaFile = "LZMA decode 64 MiB, file to file / xz --format=lzma -d";
+const char* const kLzmaMemory = "LZMA decode 64 MiB, memory sink / xz --format=lzma -d";
+const char* const kMd5 = "MD5 of 64 MiB / md5sum";
+const char* const kManifest = "manifest compare 100,000 entries / parsing both";
+
+void BM_LzmaDecodeFile(benchmark::State& state) {
+    Sample();
+    Paired(state, kLzmaFile, DecodeFileOurs, DecodeFileXz);
+}
+
+void BM_LzmaDecodeMemorySink(benchmark::State& state) {
     const Files& f = Sample();
     std::ifstream in(f.container, std::ios::binary);
-    std::vector<uint8_t> container((std::istreambuf_iterator<char>(in)), {});
-    for (auto _ : state) {
+    const std::vector<uint8_t> container((std::istreambuf_iterator<char>(in)), {});
+    const Run ours = [&container] {
         auto out = LZMAUtility::DecompressToStream(container, container.size(), 0);
-        if (!out) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSampleBytes));
+        return out.has_value();
+    };
+    Paired(state, kLzmaMemory, ours, DecodeFileXz);
 }
 
-void BM_LzmaDecodeFile_Xz(benchmark::State& state) {
+void BM_Md5File(benchmark::State& state) {
     const Files& f = Sample();
-    const std::string cmd = "xz --format=lzma -dc '" + f.container.string() + "' > '" + f.out.string() + "'";
-    for (auto _ : state)
-        if (Shell(cmd) != 0) state.SkipWithError("xz failed");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSampleBytes));
-}
-
-void BM_Md5File_Ours(benchmark::State& state) {
-    const Files& f = Sample();
-    for (auto _ : state) benchmark::DoNotOptimize(MD5Hasher::OfFile(f.sample));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSampleBytes));
-}
-
-void BM_Md5File_Md5sum(benchmark::State& state) {
-    const Files& f = Sample();
-    const std::string cmd = "md5sum '" + f.sample.string() + "' > /dev/null";
-    for (auto _ : state)
-        if (Shell(cmd) != 0) state.SkipWithError("md5sum failed");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSampleBytes));
+    const Run ours = [&f] {
+        benchmark::DoNotOptimize(MD5Hasher::OfFile(f.sample));
+        return true;
+    };
+    const Run md5sum = [&f] { return Shell("md5sum '" + f.sample.string() + "' > /dev/null") == 0; };
+    Paired(state, kMd5, ours, md5sum);
 }
 
 // Two manifests of 100,000 entries: the newer changes one in ten, adds one
@@ -177,53 +226,43 @@ const Manifests& ManifestPair() {
     return m;
 }
 
-void BM_ManifestParseBoth(benchmark::State& state) {
-    const Manifests& m = ManifestPair();
-    for (auto _ : state) {
-        AbVersion a(m.oldBytes), b(m.newBytes);
-        benchmark::DoNotOptimize(a.fileMD5DataList.size() + b.fileMD5DataList.size());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * 2 * kManifestEntries);
-}
-
 void BM_ManifestCompare(benchmark::State& state) {
     const Manifests& m = ManifestPair();
     size_t changed = 0;
-    for (auto _ : state) {
+    const Run compare = [&m, &changed] {
         uint64_t total = 0;
         auto diff = VersionGenerator::Instance.GetVersionDiff(m.newV, m.oldV, total);
         changed = diff.size();
         benchmark::DoNotOptimize(total);
-    }
+        return true;
+    };
+    const Run parseBoth = [&m] {
+        AbVersion a(m.oldBytes), b(m.newBytes);
+        benchmark::DoNotOptimize(a.fileMD5DataList.size() + b.fileMD5DataList.size());
+        return true;
+    };
+    Paired(state, kManifest, compare, parseBoth);
     state.counters["changed"] = static_cast<double>(changed);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kManifestEntries);
 }
 
-BENCHMARK(BM_LzmaDecodeFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LzmaDecodeMemorySink_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LzmaDecodeFile_Xz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Md5File_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_Md5File_Md5sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_ManifestParseBoth)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ManifestCompare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LzmaDecodeFile)->Name("Pair/LzmaDecodeFile")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LzmaDecodeMemorySink)->Name("Pair/LzmaDecodeMemorySink")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Md5File)->Name("Pair/Md5File")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_ManifestCompare)->Name("Pair/ManifestCompare")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    velto_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* label, const char* ours, const char* theirs) {
-        auto a = reporter.Seconds(ours), b = reporter.Seconds(theirs);
-        if (!a || !b) return;
-        std::printf("%-52s %6.2f  (%.1f ms vs %.1f ms)\n", label, *a / *b, *a * 1e3, *b * 1e3);
-    };
-    std::printf("\nratios (time of ours / time of the reference):\n");
-    ratio("LZMA decode 64 MiB, file to file / xz --format=lzma -d", "BM_LzmaDecodeFile_Ours", "BM_LzmaDecodeFile_Xz");
-    ratio("LZMA decode 64 MiB, memory sink / xz --format=lzma -d", "BM_LzmaDecodeMemorySink_Ours",
-          "BM_LzmaDecodeFile_Xz");
-    ratio("MD5 of 64 MiB / md5sum", "BM_Md5File_Ours", "BM_Md5File_Md5sum");
-    ratio("manifest compare 100,000 entries / parsing both", "BM_ManifestCompare", "BM_ManifestParseBoth");
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\nratios (time of ours / time of the reference, medians over alternating pairs):\n");
+    for (const char* label : {kLzmaFile, kLzmaMemory, kMd5, kManifest}) {
+        const auto it = Results().find(label);
+        if (it == Results().end()) continue;
+        const PairResult& r = it->second;
+        std::printf("%-52s %6.2f  (%.1f ms vs %.1f ms, median of %d pairs)\n", label, r.ratio, r.ours * 1e3,
+                    r.reference * 1e3, r.pairs);
+    }
     benchmark::Shutdown();
     return 0;
 }
