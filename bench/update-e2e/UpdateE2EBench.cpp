@@ -12,6 +12,15 @@
 // the last file recorded. The speed-ups (reference time / our time; above 1:
 // ours is faster) are printed after the table.
 //
+// The whole process too: `velto run --fast --yes` started as a user would,
+// timed from its start to its log line that the download ended (start-up,
+// configuration, the manifest fetch and the prompt included), against the
+// whole shell pipeline (bash start-up included).
+//
+// Every variant of one concurrency runs in rounds, each round in another
+// order, so load on the machine hits them alike; the figures are medians
+// over the rounds.
+//
 // The same update signed: the tree carries velto-pack's signature files and
 // the device a trust key, so it also fetches and checks the three
 // signatures and takes a SHA-256 of every file on the download workers
@@ -23,7 +32,9 @@
 // a rerun skips compressing the sample.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,7 +45,12 @@
 #include <string>
 #include <thread>
 
-#include "bench/support/RatioReporter.h"
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "e2e/NginxServer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -309,31 +325,131 @@ double RunShell(int parallel, std::string& error) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void Report(benchmark::State& state, double seconds, const std::string& error) {
-    if (seconds < 0) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    state.SetIterationTime(seconds);
+// The velto binary of this build, beside the bench folder.
+fs::path VeltoBinary() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return self.parent_path().parent_path().parent_path() / "velto";
 }
 
-void RunAll(benchmark::State& state, double (*run)(int, std::string&)) {
+extern "C" char** environ;
+
+// The whole `velto run --fast` process: the seconds from its start to its
+// log line that the download ended. It is stopped there (what follows is the
+// game's own start, which this package does not have).
+double RunProcess(int concurrency, std::string& error) {
+    const Tree& tree = SharedTree();
+    const fs::path data = BenchDir() / "process-data";
+    fs::remove_all(data);
+    const fs::path velto = VeltoBinary();
+    if (!fs::exists(velto)) {
+        error = "no velto binary at " + velto.string();
+        return -1.0;
+    }
+    const std::vector<std::string> args = {velto.string(), "run", "--package", tree.package.string(), "--data",
+                                           data.string(), "--server", SharedServer().url(), "--yes",
+                                           "--download-jobs", std::to_string(concurrency), "--fast"};
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error = "pipe failed";
+        return -1.0;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, velto.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        error = "cannot start velto";
+        return -1.0;
+    }
+    const std::string endLine = "download ab end!";
+    std::string seen;
+    double seconds = -1.0;
+    const auto limit = start + std::chrono::seconds(300);
+    while (seconds < 0 && std::chrono::steady_clock::now() < limit) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;  // it ended without the line
+        seen.append(buf, static_cast<size_t>(n));
+        if (seen.find(endLine) != std::string::npos)
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        else if (seen.size() > 8192)
+            seen.erase(0, seen.size() - endLine.size());  // only a line's worth is needed
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(fds[0]);
+    if (seconds < 0) error = "velto run ended without finishing the download";
+    return seconds;
+}
+
+// The variants each round runs, by the names the table and the figures use.
+struct Variant {
+    const char* name;
+    double (*run)(int, std::string&);
+};
+constexpr Variant kVariants[] = {
+    {"ours", RunOurs}, {"signed", RunSigned}, {"shell", RunShell}, {"process", RunProcess}};
+constexpr int kVariantCount = static_cast<int>(std::size(kVariants));
+
+// Median seconds per concurrency and variant.
+std::map<int, std::map<std::string, double>>& Results() {
+    static std::map<int, std::map<std::string, double>> results;
+    return results;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// One iteration is one round of every variant, starting at another variant
+// each round. The time reported is our in-process run's.
+void BM_Update(benchmark::State& state) {
     if (!SharedTree().error.empty()) return state.SkipWithError(SharedTree().error.c_str());
     if (SharedServer().url().empty()) return state.SkipWithError("no server");
+    const int n = int(state.range(0));
+    std::vector<double> times[kVariantCount];
+    int round = 0;
     for (auto _ : state) {
-        std::string error;
-        Report(state, run(int(state.range(0)), error), error);
+        for (int k = 0; k < kVariantCount; ++k) {
+            const int v = (k + round) % kVariantCount;
+            std::string error;
+            const double seconds = kVariants[v].run(n, error);
+            if (seconds < 0) {
+                state.SkipWithError((std::string(kVariants[v].name) + ": " + error).c_str());
+                return;
+            }
+            times[v].push_back(seconds);
+        }
+        state.SetIterationTime(times[0].back());
+        ++round;
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotalBytes));
+    for (int v = 0; v < kVariantCount; ++v) {
+        const double m = Median(times[v]);
+        Results()[n][kVariants[v].name] = m;
+        state.counters[std::string(kVariants[v].name) + "_s"] = m;
+    }
     state.SetLabel(SharedServer().kind());
 }
 
-void BM_Update_Ours(benchmark::State& state) { RunAll(state, RunOurs); }
-void BM_Update_Signed(benchmark::State& state) { RunAll(state, RunSigned); }
-void BM_Update_CurlXzMd5sum(benchmark::State& state) { RunAll(state, RunShell); }
-
 // The check a device makes of the served manifest: its signature file
 // read, the key and signature verified, the manifest's SHA-256 compared.
+double g_verifySeconds = -1.0;  // per check, from the last run
+
 void BM_ManifestSignatureVerify(benchmark::State& state) {
     const Tree& tree = SharedTree();
     if (!tree.error.empty() || !tree.key) return state.SkipWithError(tree.error.c_str());
@@ -342,17 +458,18 @@ void BM_ManifestSignatureVerify(benchmark::State& state) {
     if (!engine::ReadAllBytes(file.string(), manifest) || !engine::ReadAllBytes(file.string() + ".sig", sig))
         return state.SkipWithError("no signed manifest");
     auto key = VeltoEngine::TrustKey::FromPem(tree.key->PublicPem());
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::string why;
         auto checked = VeltoEngine::SignatureFile::Verify(sig, manifest, VeltoEngine::SignatureFile::kManifest, *key, &why);
         if (!checked) return state.SkipWithError(why.c_str());
         benchmark::DoNotOptimize(checked->files.size());
     }
+    g_verifySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                      static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
-BENCHMARK(BM_Update_Ours)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_Update_Signed)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_Update_CurlXzMd5sum)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Update)->Name("Rounds/Update")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ManifestSignatureVerify)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -361,27 +478,34 @@ int main(int argc, char** argv) {
     // The update's own log lines would only slow the terminal.
     engine::SetLogSink([](engine::LogLevel, std::string_view) {});
     benchmark::Initialize(&argc, argv);
-    velto_bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     engine::SetLogSink({});
-    std::printf("\nspeed-up (reference time / ours; goal: at least 1.0):\n");
+    auto get = [](int n, const char* name) -> std::optional<double> {
+        const auto it = Results().find(n);
+        if (it == Results().end() || !it->second.count(name)) return std::nullopt;
+        return it->second.at(name);
+    };
+    auto shellName = [](int n) { return n == 1 ? std::string() : " -P " + std::to_string(n); };
+    std::printf("\nspeed-up (reference time / ours, medians of alternating rounds; goal: at least 1.0):\n");
     for (int n : {1, 4, 8}) {
-        const std::string suffix = "/" + std::to_string(n) + "/iterations:3/manual_time";
-        auto a = reporter.Seconds("BM_Update_Ours" + suffix);
-        auto b = reporter.Seconds("BM_Update_CurlXzMd5sum" + suffix);
+        auto a = get(n, "ours"), b = get(n, "shell");
         if (!a || !b) continue;
         std::printf("%d at once: %s %5.2f  (ours %.2f s, curl + xz + md5sum%s %.2f s)\n", n, n == 1 ? "sequential" : "xargs -P",
-                    *b / *a, *a, n == 1 ? "" : (" -P " + std::to_string(n)).c_str(), *b);
+                    *b / *a, *a, shellName(n).c_str(), *b);
+    }
+    std::printf("\nwhole process (velto run --fast from its start to the download's end / the whole shell pipeline):\n");
+    for (int n : {1, 4, 8}) {
+        auto a = get(n, "process"), b = get(n, "shell");
+        if (!a || !b) continue;
+        std::printf("%d at once, whole process: %s %5.2f  (velto run --fast %.2f s, curl + xz + md5sum%s %.2f s)\n", n,
+                    n == 1 ? "sequential" : "xargs -P", *b / *a, *a, shellName(n).c_str(), *b);
     }
     std::printf("\nsigned / unsigned (ours with a trust key / ours without; goal: at most 1.1):\n");
     for (int n : {1, 4, 8}) {
-        const std::string suffix = "/" + std::to_string(n) + "/iterations:3/manual_time";
-        auto a = reporter.Seconds("BM_Update_Ours" + suffix);
-        auto b = reporter.Seconds("BM_Update_Signed" + suffix);
+        auto a = get(n, "ours"), b = get(n, "signed");
         if (a && b) std::printf("%d at once: %5.3f  (signed %.2f s, unsigned %.2f s)\n", n, *b / *a, *b, *a);
     }
-    if (auto v = reporter.Seconds("BM_ManifestSignatureVerify"))
-        std::printf("manifest signature check: %.3f ms (goal: at most 1 ms)\n", *v * 1e3);
+    if (g_verifySeconds >= 0) std::printf("manifest signature check: %.3f ms (goal: at most 1 ms)\n", g_verifySeconds * 1e3);
     benchmark::Shutdown();
     return 0;
 }
