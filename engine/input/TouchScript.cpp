@@ -116,6 +116,14 @@ bool ParseLine(std::string_view line, int lineNo, std::vector<RawStep>& out, std
         out.push_back({{t, Action::Snapshot, 0, glm::vec2(0), lineNo, std::string(w[2])}, false});
         return true;
     }
+    if (w[1] == "focus") {
+        if (w.size() != 3 || (w[2] != "on" && w[2] != "off")) {
+            why = "usage: focus on|off";
+            return false;
+        }
+        out.push_back({{t, Action::Focus, 0, glm::vec2(0), lineNo, std::string(w[2])}, false});
+        return true;
+    }
     int finger = 0;
     if (w.back().substr(0, 7) == "finger=") {
         auto f = w.back().substr(7);
@@ -286,6 +294,7 @@ std::optional<TouchScript> TouchScript::Parse(std::string_view text, std::string
             case Action::Text:
             case Action::Wait:
             case Action::Snapshot:
+            case Action::Focus:
                 break;
         }
         script.steps.push_back(s);
@@ -401,6 +410,7 @@ void TouchScriptPlayer::Poll() {
                 if (!snapshotter_ || !snapshotter_(s.text, &why)) return Fail(s, "snapshot " + s.text + ": " + why);
                 break;
             }
+            case Action::Focus: engine_.SetFocus(s.text == "on"); break;
             case Action::Wait: break;
         }
     }

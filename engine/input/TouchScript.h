@@ -19,6 +19,8 @@
 //   text STRING                 types STRING (the rest of the line; \n is
 //                               return, \b a backspace, \\ a backslash)
 //   quit                        ends the run
+//   focus on|off                the application gains or loses focus (as
+//                               when the player switches away and back)
 //   wait SECONDS TEXT           holds the script until a log line holding
 //                               TEXT (the rest of the line) is logged; the
 //                               script fails and the run ends when none came
@@ -48,13 +50,13 @@ namespace engine {
 class Engine;
 
 struct TouchScriptStep {
-    enum class Action { Down, Move, Up, Cancel, Quit, Text, Wait, Snapshot };
+    enum class Action { Down, Move, Up, Cancel, Quit, Text, Wait, Snapshot, Focus };
     double time = 0.0;  // from the start of its part (the run's start or the wait above)
     Action action = Action::Down;
     int finger = 0;
     glm::vec2 position{0.0f};
     int line = 0;  // source line, for messages
-    std::string text;  // Text: what is typed; Wait: the text looked for; Snapshot: the name
+    std::string text;  // Text: what is typed; Wait: the text looked for; Snapshot: the name; Focus: "on" or "off"
     double timeout = 0.0;  // Wait
 };
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <set>
@@ -114,4 +115,35 @@ TEST(DemoPlayTest, TheScriptedGameShowsEachScreenAndTheServerSettlesEachRound) {
     EXPECT_NE(hosts["UILuaBridgeInvoke"], "0");
     EXPECT_EQ(classes.count("SoundManager"), 1u);
     EXPECT_NE(classes["Button"].rfind("component\t0\t", 0), 0u) << "buttons were made: " << classes["Button"];
+    EXPECT_NE(hosts["OnApplicationFocus"], "0") << "the script's focus lines";
+
+    // What the game did not reach, less the exceptions kept beside this test
+    // (each with its reason). Listed, not yet failed on: the demo's content
+    // does not reach every class yet.
+    std::set<std::string> excepted;
+    {
+        std::istringstream ex(TempDir::Read(VELTO_SOURCE_DIR "/tests/e2e/DemoCoverageExceptions.txt"));
+        for (std::string line; std::getline(ex, line);) {
+            std::istringstream words(line);
+            std::string kind, name, reason;
+            if (line.empty() || line[0] == '#' || !(words >> kind >> name)) continue;
+            std::getline(words, reason);
+            EXPECT_NE(reason.find_first_not_of(' '), std::string::npos) << "an exception needs its reason: " << line;
+            excepted.insert(kind + " " + name);
+        }
+    }
+    std::vector<std::string> gaps;
+    for (const auto& [name, row] : classes) {
+        const bool component = row.starts_with("component\t");
+        const std::string n = row.substr(row.find('\t') + 1);  // instantiations, calls
+        const std::string made = n.substr(0, n.find('\t')), calls = n.substr(n.find('\t') + 1);
+        if ((component ? made : calls) == "0") gaps.push_back((component ? "component " : "class ") + name);
+    }
+    for (const auto& [name, calls] : hosts)
+        if (calls == "0") gaps.push_back("host " + name);
+    std::erase_if(gaps, [&](const std::string& g) { return excepted.count(g) != 0; });
+    std::string listed;
+    for (const auto& g : gaps) listed += g + "\n";
+    RecordProperty("coverage_gaps", static_cast<int>(gaps.size()));
+    std::cout << gaps.size() << " classes and host calls the demo does not reach yet:\n" << listed;
 }

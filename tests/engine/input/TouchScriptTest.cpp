@@ -73,6 +73,8 @@ TEST(TouchScriptParse, RejectsBadLinesWithTheirNumber) {
         {"t=1 snapshot ../main", "line 1: usage: snapshot NAME"},
         {"t=1 snapshot main.png", "line 1: usage: snapshot NAME"},
         {"t=1 snapshot a b", "line 1: usage: snapshot NAME"},
+        {"t=1 focus", "line 1: usage: focus on|off"},
+        {"t=1 focus away", "line 1: usage: focus on|off"},
     };
     for (auto& [text, want] : cases) {
         std::string err;
@@ -232,6 +234,20 @@ TEST_F(PlayerTest, EchoLogsEachSourceLineOnceAsItStarts) {
     for (const auto& l : log.Lines()) echoes += l.text.starts_with("input line ");
     EXPECT_EQ(echoes, 2);
     EXPECT_TRUE(log.Contains("input line 2: t=0.2 tap 1 1"));
+}
+
+struct FocusProbe : engine::Component {
+    std::vector<bool> told;
+    void OnApplicationFocus(bool hasFocus) override { told.push_back(hasFocus); }
+};
+
+TEST_F(PlayerTest, FocusLinesTellTheComponentsTheApplicationLostAndRegainedFocus) {
+    auto* probe = world.CreateObject("probe")->AddComponent<FocusProbe>();
+    auto s = TouchScript::Parse("t=0.1 focus off\nt=0.2 focus on\n");
+    ASSERT_TRUE(s);
+    engine::TouchScriptPlayer player(engine, *s);
+    for (int i = 0; i < 3; ++i) Step(0.1);
+    EXPECT_EQ(probe->told, (std::vector<bool>{false, true}));
 }
 
 }  // namespace
