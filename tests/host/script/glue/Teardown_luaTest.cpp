@@ -3,7 +3,6 @@
 #include "host/base/Messenger.h"
 #include "host/core/GameManager.h"
 #include "host/script/LuaHostFixture.h"
-#include "host/script/lua/FrameLoop.h"
 
 // Scripts may tear the application down: the Lua host's own object goes
 // with every other one while the script that asked is still running. The
@@ -15,21 +14,20 @@ TEST(TeardownFromLua, OnTerminateCalledByAScriptLeavesNothingDangling) {
     ASSERT_TRUE(fx.host().StartScripts());
     fx.world.CreateObject("GameManager")->AddComponent<GameManager>();
     fx.state().SetGlobal("g_GameManager", GameManager::Instance());
-    LuaHost* host = LuaHost::Instance();
-    lua::FrameLoop* loop = host->GetFrameLoop();
-    ASSERT_NE(loop, nullptr);
     const std::shared_ptr<lua::StateCore> core = fx.state().core();
     int collected = 0, afterwards = 0;
     VeltoEngine::Messenger::AddListener("Collected", VeltoEngine::Callback<>(nullptr, "host", [&] { ++collected; }));
     VeltoEngine::Messenger::AddListener("After", VeltoEngine::Callback<>(nullptr, "host", [&] { ++afterwards; }));
     VeltoEngine::Messenger::AddListener("Ping", VeltoEngine::Callback<>(nullptr, "host", [] {}));
 
+    ASSERT_TRUE(fx.state().DoString("function Later() VeltoEngine.Messenger.Broadcast('After') end", "=test"));
+    const auto later = fx.state().GetGlobal<lua::Function>("Later");
+    ASSERT_TRUE(later && *later);
     ASSERT_TRUE(fx.state().DoString(
         "local p = newproxy(true) getmetatable(p).__gc = function() VeltoEngine.Messenger.Broadcast('Collected') end "
         "p = nil "
         "g_FrameLoop:AddUpdate(function() VeltoEngine.Messenger.Broadcast('After') end) "
         "VeltoEngine.Messenger.AddListener('Ping', function() end) "
-        "function Later() VeltoEngine.Messenger.Broadcast('After') end "
         "g_GameManager:OnTerminate() "
         "VeltoEngine.Messenger.Broadcast('After')",  // the script that asked still runs to its end
         "=test"));
@@ -37,12 +35,15 @@ TEST(TeardownFromLua, OnTerminateCalledByAScriptLeavesNothingDangling) {
     EXPECT_EQ(collected, 1) << "no full collection before the close";
     EXPECT_EQ(LuaHost::Instance(), nullptr);
     EXPECT_FALSE(core->open) << "the state is still open";
-    EXPECT_FALSE(loop->IsRunning()) << "the frame loop still runs";
     EXPECT_EQ(VeltoEngine::Messenger::ListenerCount("Ping"), 1u) << "the script's listener outlived its state, or the host's went";
 
-    // Nothing reaches the closed state: no frame beat, no call by name.
+    // Nothing reaches the closed state: no frame beat (the loop stopped), no
+    // call by name.
     fx.Step(0.02, 3);
     LuaHost::CallByName("Later");
+    // A reference the host kept into the closed state holds nothing and calls nothing.
+    EXPECT_FALSE(*later);
+    EXPECT_FALSE((*later)());
     EXPECT_EQ(afterwards, 1);
     EXPECT_FALSE(fx.log.Contains(engine::LogLevel::Error, "Later"));
 }
