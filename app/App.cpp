@@ -177,7 +177,7 @@ bool App::Boot(std::string& error) {
         engine::SetHttpSettings(http);
     }
     presenter_ = std::make_shared<VeltoEngine::TerminalDialogPresenter>(
-        VeltoEngine::TerminalDialogPresenter::Options{.autoYes = options_.yes});
+        VeltoEngine::TerminalDialogPresenter::Options{.autoYes = options_.yes, .inputFd = options_.dialogInput});
     Initialize::SetPresenter(presenter_);
     Initialize::ClearFailureReason();  // a new run starts with no failure and no dialog
     ScenesManager::RegisterEngineScenes(engine_->world());

@@ -47,6 +47,7 @@ struct RunOptions {
     std::string snapshotDir;    // where the input script's snapshot steps write NAME.png; empty: none
     bool soak = false;          // the game's own quit requests refused, the scripted inputs logged
     double liveCounts = 0.0;    // a line of live counts every this many seconds; 0: none
+    int dialogInput = 0;        // where answers to start-up dialogs are read (the terminal; tests pass a pty)
 };
 
 struct ServeOptions {

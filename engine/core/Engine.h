@@ -113,9 +113,13 @@ public:
     // Sends OnApplicationQuit to every component (once).
     void Shutdown();
 
+    // What Run does before each frame when waiting for background work:
+    // returns once the network and the workers are idle (or after a bound),
+    // for tests that step frames themselves.
+    void WaitWhileBusy();
+
 private:
     void RunHooks(Phase phase);
-    void WaitWhileBusy();
 
     std::shared_ptr<IClock> clock_;
     std::unique_ptr<World> world_;
