@@ -23,15 +23,15 @@
 
 namespace {
 
-constexpr int kW = 1136, kH = 640;
+constexpr int kScreenW = 1136, kScreenH = 640;
 
 struct DemoPanelLabelsTest : ::testing::Test, velto_test::ScreenFixture {
-    DemoPanelLabelsTest() : ScreenFixture(kW, kH) { RegisterUiControlTypes(); }
+    DemoPanelLabelsTest() : ScreenFixture(kScreenW, kScreenH) { RegisterUiControlTypes(); }
     // The screen's pixels, rows from the bottom.
     std::vector<uint32_t> Screen() {
-        std::vector<uint32_t> out(size_t(kW) * kH);
+        std::vector<uint32_t> out(size_t(kScreenW) * kScreenH);
         if (!Render()) return out;
-        for (int y = 0; y < kH; ++y) std::memcpy(&out[size_t(y) * kW], At(0, y), size_t(kW) * 4);
+        for (int y = 0; y < kScreenH; ++y) std::memcpy(&out[size_t(y) * kScreenW], At(0, y), size_t(kScreenW) * 4);
         return out;
     }
 };
@@ -76,11 +76,11 @@ TEST_F(DemoPanelLabelsTest, ButtonLabelsAndFacesAreDrawnInTheMiddleOfTheirBoxes)
             ASSERT_NE(rt, nullptr) << name;
             const auto corners = rt->GetWorldCorners();
             const int x0 = std::max(0, int(corners[0].x)), y0 = std::max(0, int(corners[0].y));
-            const int x1 = std::min(kW, int(corners[2].x)), y1 = std::min(kH, int(corners[2].y));
-            int minX = kW, maxX = -1, minY = kH, maxY = -1;
+            const int x1 = std::min(kScreenW, int(corners[2].x)), y1 = std::min(kScreenH, int(corners[2].y));
+            int minX = kScreenW, maxX = -1, minY = kScreenH, maxY = -1;
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x)
-                    if (with[size_t(y) * kW + x] != without[size_t(y) * kW + x]) {
+                    if (with[size_t(y) * kScreenW + x] != without[size_t(y) * kScreenW + x]) {
                         minX = std::min(minX, x), maxX = std::max(maxX, x);
                         minY = std::min(minY, y), maxY = std::max(maxY, y);
                     }
