@@ -24,11 +24,15 @@ TEST(TeardownFromLua, OnTerminateCalledByAScriptLeavesNothingDangling) {
     const auto later = fx.state().GetGlobal<lua::Function>("Later");
     ASSERT_TRUE(later && *later);
     ASSERT_TRUE(fx.state().DoString(
-        "local p = newproxy(true) getmetatable(p).__gc = function() VeltoEngine.Messenger.Broadcast('Collected') end "
+        // Garbage that only a full collection finds now: the collector is
+        // stopped, and the close's own finalisers come after this script.
+        "collectgarbage('stop') "
+        "local p = newproxy(true) getmetatable(p).__gc = function() collected = true end "
         "p = nil "
         "g_FrameLoop:AddUpdate(function() VeltoEngine.Messenger.Broadcast('After') end) "
         "VeltoEngine.Messenger.AddListener('Ping', function() end) "
         "g_GameManager:OnTerminate() "
+        "if collected then VeltoEngine.Messenger.Broadcast('Collected') end "
         "VeltoEngine.Messenger.Broadcast('After')",  // the script that asked still runs to its end
         "=test"));
     EXPECT_EQ(afterwards, 1);
