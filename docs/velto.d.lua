@@ -233,6 +233,22 @@ function DownloadService:OnInit() end
 function DownloadService:OnTerminate() end
 function DownloadService:OnAppQuit() end
 
+---@class Dropdown : Component
+---@field value number
+---@field interactable boolean
+---@field options string[] read-only
+---@field onValueChanged UIEventInt? read-only
+---@field IsExpanded boolean read-only
+Dropdown = {}
+---@param a1 number
+function Dropdown:SetValueWithoutNotify(a1) end
+---@param a1 string[]
+function Dropdown:AddOptions(a1) end
+function Dropdown:ClearOptions() end
+function Dropdown:RefreshShownValue() end
+function Dropdown:Show() end
+function Dropdown:Hide() end
+
 ---@class FrameLoop
 FrameLoop = {}
 ---@param a1 function
@@ -513,6 +529,19 @@ Image = {}
 ImageNode = {}
 ---@return ImageNode?
 function ImageNode.New() end
+
+---@class InputField : Component
+---@field text string
+---@field characterLimit number
+---@field interactable boolean
+---@field isFocused boolean read-only
+---@field onValueChanged UIEventString? read-only
+---@field onEndEdit UIEventString? read-only
+InputField = {}
+---@param a1 string
+function InputField:SetTextWithoutNotify(a1) end
+function InputField:ActivateInputField() end
+function InputField:DeactivateInputField() end
 
 ---@class LayerManager
 ---@field Default number read-only
@@ -1014,6 +1043,8 @@ function SchedulerManager:removeLuaTask(a1, a2) end
 ---@field inertia boolean
 ---@field verticalNormalizedPosition number
 ---@field horizontalNormalizedPosition number
+---@field verticalScrollbar Scrollbar?
+---@field horizontalScrollbar Scrollbar?
 ScrollRect = {}
 function ScrollRect:StopMovement() end
 

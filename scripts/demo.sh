@@ -88,7 +88,9 @@ start_server() {  # NAME COMMAND...: sets URL
   echo "demo: $name did not start" >&2
   exit 1
 }
-start_server gameserver "$GAMESERVER" --port 0 --seed 20241223
+# The demo player arrives with 40 rounds played, so the lobby's history has
+# pages to scroll and load.
+start_server gameserver "$GAMESERVER" --port 0 --seed 20241223 --past-rounds 40
 GAME_URL="$URL"
 start_server serve "$VELTO" serve "$DEMO/server"
 "$PACK" server "$DEMO/bundles2" "$DEMO/server" --channel EDITOR --resource-version 2 \

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/render/Camera.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Scrollbar.h"
@@ -37,6 +39,39 @@ void RegisterUiControlsLua(lua_State* L) {
         .Property("interactable", &engine::Toggle::interactable, &engine::Toggle::SetInteractable)
         .Property("onValueChanged", [](engine::Toggle& t) { return lua::glue::EventOf(t, t.onValueChanged); })
         .Method("SetIsOnWithoutNotify", &engine::Toggle::SetIsOnWithoutNotify);
+    // A name field: its text (writing it raises onValueChanged, as typing
+    // does), the end of an edit, and the limit on its length.
+    lua::Class<engine::InputField, Component>(L, "InputField")
+        .Property("text", [](engine::InputField& f) { return f.text(); },
+                  [](engine::InputField& f, std::string s) { f.SetText(std::move(s)); })
+        .Property("characterLimit", [](engine::InputField& f) { return f.characterLimit; },
+                  [](engine::InputField& f, int n) { f.characterLimit = n < 0 ? 0 : n; })
+        .Property("interactable", &engine::InputField::interactable, &engine::InputField::SetInteractable)
+        .Property("isFocused", &engine::InputField::isFocused)
+        .Property("onValueChanged", [](engine::InputField& f) { return lua::glue::EventOf(f, f.onValueChanged); })
+        .Property("onEndEdit", [](engine::InputField& f) { return lua::glue::EventOf(f, f.onEndEdit); })
+        .Method("SetTextWithoutNotify", [](engine::InputField& f, std::string s) { f.SetTextWithoutNotify(std::move(s)); })
+        .Method("ActivateInputField", &engine::InputField::ActivateInputField)
+        .Method("DeactivateInputField", &engine::InputField::DeactivateInputField);
+    // A choice among options: the chosen index (0-based; writing it raises
+    // onValueChanged) and the options' texts.
+    lua::Class<engine::Dropdown, Component>(L, "Dropdown")
+        .Property("value", &engine::Dropdown::value, &engine::Dropdown::SetValue)
+        .Property("interactable", &engine::Dropdown::interactable, &engine::Dropdown::SetInteractable)
+        .Property("options",
+                  [](engine::Dropdown& d) {
+                      std::vector<std::string> texts;
+                      for (auto& o : d.options) texts.push_back(o.text);
+                      return texts;
+                  })
+        .Property("onValueChanged", [](engine::Dropdown& d) { return lua::glue::EventOf(d, d.onValueChanged); })
+        .Method("SetValueWithoutNotify", &engine::Dropdown::SetValueWithoutNotify)
+        .Method("AddOptions", [](engine::Dropdown& d, std::vector<std::string> texts) { d.AddOptions(texts); })
+        .Method("ClearOptions", &engine::Dropdown::ClearOptions)
+        .Method("RefreshShownValue", &engine::Dropdown::RefreshShownValue)
+        .Method("Show", &engine::Dropdown::Show)
+        .Method("Hide", &engine::Dropdown::Hide)
+        .Property("IsExpanded", &engine::Dropdown::IsExpanded);
     lua::Class<engine::ScrollRect, Component>(L, "ScrollRect")
         .Field("horizontal", &engine::ScrollRect::horizontal)
         .Field("vertical", &engine::ScrollRect::vertical)
@@ -45,6 +80,9 @@ void RegisterUiControlsLua(lua_State* L) {
                   &engine::ScrollRect::SetVerticalNormalizedPosition)
         .Property("horizontalNormalizedPosition", &engine::ScrollRect::horizontalNormalizedPosition,
                   &engine::ScrollRect::SetHorizontalNormalizedPosition)
+        .Property("verticalScrollbar", &engine::ScrollRect::verticalScrollbar, &engine::ScrollRect::SetVerticalScrollbar)
+        .Property("horizontalScrollbar", &engine::ScrollRect::horizontalScrollbar,
+                  &engine::ScrollRect::SetHorizontalScrollbar)
         .Method("StopMovement", &engine::ScrollRect::StopMovement);
     lua::Class<engine::Scrollbar, Component>(L, "Scrollbar")
         .Property("value", &engine::Scrollbar::value, &engine::Scrollbar::SetValue)

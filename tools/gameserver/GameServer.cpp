@@ -119,6 +119,7 @@ bool GameServer::Start(int port, std::string* error) {
     Route(svr, "/game/login", state, &GameState::Login);
     Route(svr, "/game/player", state, &GameState::PlayerInfo);
     Route(svr, "/game/round", state, &GameState::Round);
+    Route(svr, "/game/history", state, &GameState::History);
     Route(svr, "/game/order", state, &GameState::Order);
     // The same requests as framed packets, for host code that exchanges
     // typed messages; the reply is framed (and compressed) the same way.
@@ -126,6 +127,7 @@ bool GameServer::Start(int port, std::string* error) {
         {game::LoginRequest::descriptor()->full_name(), Framed(state, &GameState::Login)},
         {game::PlayerRequest::descriptor()->full_name(), Framed(state, &GameState::PlayerInfo)},
         {game::RoundRequest::descriptor()->full_name(), Framed(state, &GameState::Round)},
+        {game::HistoryRequest::descriptor()->full_name(), Framed(state, &GameState::History)},
         {game::OrderRequest::descriptor()->full_name(), Framed(state, &GameState::Order)},
     };
     svr.Post("/game/packet", [framed](const httplib::Request& req, httplib::Response& res) {

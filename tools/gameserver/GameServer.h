@@ -5,6 +5,7 @@
 //   POST /game/login   LoginRequest  -> LoginReply     (protobuf bodies,
 //   POST /game/player  PlayerRequest -> PlayerReply     "application/x-protobuf")
 //   POST /game/round   RoundRequest  -> RoundReply
+//   POST /game/history HistoryRequest -> HistoryReply (the player's rounds, newest first, by pages)
 //   POST /game/order   OrderRequest  -> OrderReply
 //   POST /game/packet  any of those requests as a NetworkPacket frame -> the reply framed
 //   POST /pay/report   form orderId, out_trade_no, status=1 -> "ok" (text)

@@ -1,5 +1,6 @@
 #include "tools/gameserver/GameState.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -61,6 +62,12 @@ game::LoginReply GameState::Login(const game::LoginRequest& request) {
         rec.player.set_player_id(nextPlayerId_++);
         rec.player.set_nickname(request.account());
         rec.player.set_coins(options_.startCoins);
+        const game::GameKind kinds[] = {game::GK_COIN_TOSS, game::GK_DICE, game::GK_FINGER_GUESS};
+        for (int i = 0; i < options_.pastRounds && rec.player.coins() >= 1; ++i) {
+            const game::GameKind kind = kinds[i % 3];
+            const int32_t choice = std::uniform_int_distribution<int32_t>(0, ChoiceCount(kind) - 1)(rng_);
+            PlayLocked(rec, kind, choice, std::min<int64_t>(10, rec.player.coins()));
+        }
     } else {
         tokens_.erase(rec.token);  // one session per account: the old token ends
     }
@@ -112,24 +119,59 @@ game::RoundReply GameState::Round(const game::RoundRequest& request) {
     if (request.bet() > rec->player.coins())
         return Refuse<game::RoundReply>(game::RC_NOT_ENOUGH_COINS, "the bet is larger than the balance");
 
-    int32_t outcome = 0;
-    switch (request.kind()) {
-    case game::GK_DICE: outcome = std::uniform_int_distribution<int32_t>(1, 6)(rng_); break;
-    default: outcome = std::uniform_int_distribution<int32_t>(0, choices - 1)(rng_); break;
-    }
-    const game::RoundResult result = Settle(request.kind(), request.choice(), outcome);
-    const int64_t payout = result == game::RR_WIN ? 2 * request.bet() : result == game::RR_DRAW ? request.bet() : 0;
-    rec->player.set_coins(rec->player.coins() - request.bet() + payout);
-
+    const game::RoundRecord& r = PlayLocked(*rec, request.kind(), request.choice(), request.bet());
     game::RoundReply reply;
     reply.set_code(game::RC_OK);
-    reply.set_round_id(nextRoundId_++);
-    reply.set_kind(request.kind());
-    reply.set_choice(request.choice());
-    reply.set_outcome(outcome);
-    reply.set_result(result);
-    reply.set_payout(payout);
-    reply.set_coins(rec->player.coins());
+    reply.set_round_id(r.round_id());
+    reply.set_kind(r.kind());
+    reply.set_choice(r.choice());
+    reply.set_outcome(r.outcome());
+    reply.set_result(r.result());
+    reply.set_payout(r.payout());
+    reply.set_coins(r.coins());
+    return reply;
+}
+
+const game::RoundRecord& GameState::PlayLocked(PlayerRecord& rec, game::GameKind kind, int32_t choice, int64_t bet) {
+    int32_t outcome = 0;
+    switch (kind) {
+    case game::GK_DICE: outcome = std::uniform_int_distribution<int32_t>(1, 6)(rng_); break;
+    default: outcome = std::uniform_int_distribution<int32_t>(0, ChoiceCount(kind) - 1)(rng_); break;
+    }
+    const game::RoundResult result = Settle(kind, choice, outcome);
+    const int64_t payout = result == game::RR_WIN ? 2 * bet : result == game::RR_DRAW ? bet : 0;
+    rec.player.set_coins(rec.player.coins() - bet + payout);
+
+    game::RoundRecord& r = rec.rounds.emplace_back();
+    r.set_round_id(nextRoundId_++);
+    r.set_kind(kind);
+    r.set_choice(choice);
+    r.set_outcome(outcome);
+    r.set_result(result);
+    r.set_bet(bet);
+    r.set_payout(payout);
+    r.set_coins(rec.player.coins());
+    return r;
+}
+
+game::HistoryReply GameState::History(const game::HistoryRequest& request) {
+    if (request.limit() < 0 || request.limit() > 50)
+        return Refuse<game::HistoryReply>(game::RC_BAD_REQUEST, "limit must be 0 to 50");
+    const size_t limit = request.limit() == 0 ? 20 : static_cast<size_t>(request.limit());
+    std::lock_guard<std::mutex> lock(mutex_);
+    PlayerRecord* rec = ByToken(request.token());
+    if (!rec) return Refuse<game::HistoryReply>(game::RC_NOT_LOGGED_IN, "unknown token");
+
+    game::HistoryReply reply;
+    reply.set_code(game::RC_OK);
+    // Ids grow with time, so the rounds before an id are a prefix of the list.
+    auto end = rec->rounds.end();
+    if (request.before_round_id() != 0)
+        end = std::lower_bound(rec->rounds.begin(), rec->rounds.end(), request.before_round_id(),
+                               [](const game::RoundRecord& r, uint64_t id) { return r.round_id() < id; });
+    auto it = end;
+    while (it != rec->rounds.begin() && static_cast<size_t>(reply.rounds_size()) < limit) *reply.add_rounds() = *--it;
+    reply.set_more(it != rec->rounds.begin());
     return reply;
 }
 

@@ -18,6 +18,10 @@ namespace tools {
 struct GameStateOptions {
     uint64_t seed = 0;           // 0: a fresh random seed
     int64_t startCoins = 1000;   // balance of a new player
+    // Rounds a new player has already played when first logging in (the
+    // games in turn, bet 10 or the balance when lower, choices drawn), so a
+    // fresh account shows a history; 0: none.
+    int pastRounds = 0;
 };
 
 // A coin pack the shop sells.
@@ -34,6 +38,7 @@ public:
     game::LoginReply Login(const game::LoginRequest& request);
     game::PlayerReply PlayerInfo(const game::PlayerRequest& request);
     game::RoundReply Round(const game::RoundRequest& request);
+    game::HistoryReply History(const game::HistoryRequest& request);
     game::OrderReply Order(const game::OrderRequest& request);
 
     enum class PayResult { Credited, AlreadyPaid, UnknownOrder };
@@ -48,6 +53,7 @@ private:
     struct PlayerRecord {
         game::Player player;
         std::string token;
+        std::vector<game::RoundRecord> rounds;  // oldest first
     };
     struct OrderRecord {
         uint64_t playerId = 0;
@@ -56,6 +62,9 @@ private:
     };
 
     PlayerRecord* ByToken(const std::string& token);
+    // Draws and settles one round for the player and records it; the bet is
+    // valid. Holds mutex_.
+    const game::RoundRecord& PlayLocked(PlayerRecord& rec, game::GameKind kind, int32_t choice, int64_t bet);
     std::string NewToken();
 
     GameStateOptions options_;

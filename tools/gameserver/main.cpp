@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
         ("port", "port on 127.0.0.1 (0: a free one)", cxxopts::value<int>()->default_value("0"))
         ("seed", "seed of the mini-game draws (0: random)", cxxopts::value<uint64_t>()->default_value("0"))
         ("coins", "balance of a new player", cxxopts::value<int64_t>()->default_value("1000"))
+        ("past-rounds", "rounds a new player has already played (a history to show)", cxxopts::value<int>()->default_value("0"))
         ("quiet", "no access log")
         ("h,help", "this help");
     tools::GameServerOptions options;
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
         port = args["port"].as<int>();
         options.game.seed = args["seed"].as<uint64_t>();
         options.game.startCoins = args["coins"].as<int64_t>();
+        options.game.pastRounds = args["past-rounds"].as<int>();
+        if (options.game.pastRounds < 0 || options.game.pastRounds > 100000)
+            throw cxxopts::exceptions::exception("--past-rounds wants 0 to 100000");
         options.accessLog = !args.count("quiet");
         if (!args.unmatched().empty()) throw cxxopts::exceptions::exception("unexpected argument " + args.unmatched()[0]);
     } catch (const cxxopts::exceptions::exception& e) {

@@ -10,6 +10,9 @@
 #include "engine/bundle/AnimationClip.h"
 
 #include "engine/ui/Button.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutElement.h"
 #include "engine/ui/RectTransform.h"
@@ -89,6 +92,40 @@ TEST_F(UILuaBridgeTest, MainComponentFollowsTheKindOrderNotTheComponentOrder) {
     EXPECT_TRUE(log.Contains("没有找到No/Such"));
     // From Lua too: the button comes as a Button.
     EXPECT_TRUE(Eval<bool>("panelBridge:GetMainComponent('Both').typeName == 'Button'"));
+}
+
+TEST_F(UILuaBridgeTest, ANameFieldAndADropdownAreDrivenFromLua) {
+    auto* field = Child("Name")->AddComponent<engine::InputField>();
+    auto* label = Child("Name/Text")->AddComponent<engine::Text>();
+    field->textComponent = label->RefAs<engine::Text>();
+    field->characterLimit = 4;
+    auto* bet = Child("Bet")->AddComponent<engine::Dropdown>();
+    auto* caption = Child("Bet/Label")->AddComponent<engine::Text>();
+    bet->captionText = caption->RefAs<engine::Text>();
+    Lua(R"(
+      local name = panelBridge:GetMainComponent('Name')
+      names = {}
+      name.onValueChanged:AddListener(function(text) names[#names + 1] = text end)
+      name.text = 'abcdefg'
+      kind = name.typeName
+      local bet = panelBridge:GetMainComponent('Bet')
+      bet:AddOptions({'10', '20', '50'})
+      bets = {}
+      bet.onValueChanged:AddListener(function(i) bets[#bets + 1] = i end)
+      bet.value = 2
+      bet:SetValueWithoutNotify(1)
+      shown = bet.options[bet.value + 1] .. ' ' .. bet.typeName
+    )");
+    EXPECT_EQ(Eval<std::string>("kind"), "InputField");
+    EXPECT_EQ(field->text(), "abcd");  // the limit holds for scripts too
+    EXPECT_EQ(label->text(), "abcd");
+    EXPECT_EQ(Eval<std::string>("table.concat(names, ',')"), "abcd");
+    EXPECT_EQ(Eval<std::string>("table.concat(bets, ',')"), "2");
+    EXPECT_EQ(Eval<std::string>("shown"), "20 Dropdown");
+    EXPECT_EQ(bet->value(), 1);
+    EXPECT_EQ(caption->text(), "20");
+    Lua("panelBridge:GetMainComponent('Name').characterLimit = -3");
+    EXPECT_EQ(field->characterLimit, 0);
 }
 
 TEST_F(UILuaBridgeTest, PanelEventsReachLuaWithTheBridge) {

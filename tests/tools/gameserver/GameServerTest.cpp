@@ -103,6 +103,67 @@ TEST_F(GameServerTest, RoundsOfEveryGameSettleTheBalance) {
     EXPECT_EQ(Call<game::PlayerReply>("/game/player", who).player().coins(), coins);
 }
 
+TEST_F(GameServerTest, TheHistoryComesNewestFirstInPagesThatEndWhereTheyBegan) {
+    const auto login = Login("history");
+    std::vector<uint64_t> played;
+    for (int i = 0; i < 7; ++i) played.push_back(Round(login.token(), game::GK_DICE, 2, i % 2).round_id());
+    Login("someone else");  // another player's rounds stay out of this history
+    Round(Login("someone else").token(), game::GK_COIN_TOSS, 1, 0);
+
+    std::vector<uint64_t> seen;
+    uint64_t before = 0;
+    for (bool more = true; more;) {
+        game::HistoryRequest req;
+        req.set_token(login.token());
+        req.set_before_round_id(before);
+        req.set_limit(3);
+        const auto page = Call<game::HistoryReply>("/game/history", req);
+        ASSERT_EQ(page.code(), game::RC_OK) << page.message();
+        ASSERT_GT(page.rounds_size(), 0);
+        ASSERT_LE(page.rounds_size(), 3);
+        for (const auto& r : page.rounds()) {
+            seen.push_back(r.round_id());
+            EXPECT_EQ(r.bet(), 2);
+            EXPECT_EQ(r.result(), GameState::Settle(r.kind(), r.choice(), r.outcome()));
+        }
+        before = page.rounds(page.rounds_size() - 1).round_id();
+        more = page.more();
+    }
+    EXPECT_EQ(seen, std::vector<uint64_t>(played.rbegin(), played.rend()));
+
+    game::HistoryRequest bad;
+    bad.set_token(login.token());
+    bad.set_limit(51);
+    EXPECT_EQ(Call<game::HistoryReply>("/game/history", bad).code(), game::RC_BAD_REQUEST);
+    bad.set_limit(0);
+    bad.set_token("nobody");
+    EXPECT_EQ(Call<game::HistoryReply>("/game/history", bad).code(), game::RC_NOT_LOGGED_IN);
+}
+
+TEST(GameState, ANewPlayerWithPastRoundsHasThemInItsHistoryAndBalance) {
+    GameState state({.seed = 3, .startCoins = 100, .pastRounds = 25});
+    game::LoginRequest login;
+    login.set_account("returning");
+    const auto player = state.Login(login);
+    game::HistoryRequest req;
+    req.set_token(player.token());
+    req.set_limit(50);
+    const auto history = state.History(req);
+    ASSERT_EQ(history.rounds_size(), 25);
+    EXPECT_FALSE(history.more());
+    // Newest first, and the newest balance is the one the log-in gave.
+    EXPECT_EQ(history.rounds(0).coins(), player.player().coins());
+    int64_t coins = 100;
+    for (int i = 24; i >= 0; --i) {
+        const auto& r = history.rounds(i);
+        coins += r.payout() - r.bet();
+        EXPECT_EQ(r.coins(), coins);
+    }
+    state.Login(login);  // logging in again plays nothing more
+    req.set_token(state.Login(login).token());
+    EXPECT_EQ(state.History(req).rounds_size(), 25);
+}
+
 TEST_F(GameServerTest, TheSameSeedDrawsTheSameOutcomes) {
     GameServer twin(Options());
     ASSERT_TRUE(twin.Start());

@@ -1,14 +1,21 @@
 -- The demo's flow on the host's globals: the main panel with its three
--- games, a scripted session of rounds settled by the game server (or, when
--- it cannot be reached, on the device), and the events the host sends.
+-- games and the lobby around them, a scripted session of rounds settled by
+-- the game server (or, when it cannot be reached, on the device), and the
+-- events the host sends.
+local Lobby = require("GameLogic.Lobby")
 local Media = require("GameLogic.Media")
 local MiniGames = require("GameLogic.MiniGames")
 local Net = require("GameLogic.Net")
 local Table = require("GameLogic.Table")
 
--- coins: the balance, the server's once logged in; pending: rounds sent
--- to the server and not answered yet.
-local Game = { coins = 100, bet = 10, round = 0, pending = 0, seconds = 0, version = require("GameLogic.Version") }
+-- coins: the balance, the server's once logged in; bet: the amount the
+-- lobby's bet dropdown chose; pending: rounds sent to the server and not
+-- answered yet; name: the player's name from the settings.
+local Game = { coins = 100, bet = 10, round = 0, pending = 0, seconds = 0, name = "",
+               version = require("GameLogic.Version") }
+
+-- The games' names as the lobby shows them.
+local TITLES = { coin = "抛硬币", dice = "掷骰子", finger = "猜拳" }
 
 local function say(text)
   print("[demo] " .. text)
@@ -22,8 +29,21 @@ end
 
 local function showStatus()
   local server = (Net.LoggedIn() and "已连接") or (Net.Busy() and "连接中") or "未连接"
-  setText("Status", string.format("金币 %d　第 %d 局　内容版本 %d　游戏服务器%s　运行 %d 秒", Game.coins,
-    Game.round, Game.version, server, Game.seconds))
+  local who = Game.name ~= "" and (Game.name .. "　") or ""
+  setText("Status", string.format("%s金币 %d　押注 %d　第 %d 局　内容版本 %d　游戏服务器%s　运行 %d 秒", who,
+    Game.coins, Game.bet, Game.round, Game.version, server, Game.seconds))
+end
+Game.ShowStatus = showStatus
+
+-- The clock the lobby's countdowns run on: the server's when it answered
+-- the log-in, else the device's.
+local function setClock(serverTime)
+  g_GameManager:SaveSysTimeInfo(serverTime)
+  Lobby.ClockSet()
+end
+
+local function coinsChanged()
+  VeltoEngine.Messenger.Broadcast("CoinsChanged", Game.coins)
 end
 
 -- Logs in to the game server unless logged in or logging in already; the
@@ -36,10 +56,13 @@ function Game.Connect()
       Game.coins = reply.player.coins
       say(string.format("logged in to the game server at %s as %s: %d coins", Net.url, reply.player.nickname,
         reply.player.coins))
+      setClock(reply.server_time)
     else
       say("no game server (" .. why .. "); the rounds are played on the device")
       setText("Log", "未能登录游戏服务器，小游戏在本机进行")
+      if g_GameManager.SystemTime == 0 then setClock(os.time()) end
     end
+    coinsChanged()
     showStatus()
   end)
   showStatus()
@@ -56,10 +79,15 @@ local function show(n, kind, r, who, where)
   say(string.format("round %d %s (%s, %s): choice %d, outcome %d -> %s, payout %d, %d coins", n, game.name, who,
     where.log, r.choice, r.outcome, r.result, r.payout, Game.coins))
   showStatus()
+  coinsChanged()
+  if r.result == "win" then
+    Lobby.NotifyWin(string.format("%s赢了 %d 金币！", TITLES[kind], r.payout - r.bet))
+  end
 end
 
 local function playOnDevice(n, kind, choice, who, why)
   local r = MiniGames.Round(kind, choice, Game.bet)
+  r.bet = Game.bet
   Game.coins = Game.coins - Game.bet + r.payout
   show(n, kind, r, who, { text = "本机结算：" .. why.text, log = "on the device: " .. why.log })
 end
@@ -82,13 +110,16 @@ function Game.Play(kind, who)
     return playOnDevice(n, kind, choice, who, { text = "未连接游戏服务器", log = "not logged in to a game server" })
   end
   Game.pending = Game.pending + 1
-  Net.Round(MiniGames.Kinds[kind].proto, choice, Game.bet, function(reply, why)
+  local bet = Game.bet
+  Net.Round(MiniGames.Kinds[kind].proto, choice, bet, function(reply, why)
     Game.pending = Game.pending - 1
     local result = reply and MiniGames.Results[reply.result]
     if result then
       Game.coins = reply.coins
-      show(n, kind, { choice = reply.choice, outcome = reply.outcome, result = result, payout = reply.payout },
+      show(n, kind, { choice = reply.choice, outcome = reply.outcome, result = result, payout = reply.payout, bet = bet },
         who, { text = "服务器第 " .. reply.round_id .. " 局", log = "server round " .. reply.round_id })
+      Lobby.OnRound({ round_id = reply.round_id, kind = reply.kind, choice = reply.choice, outcome = reply.outcome,
+                      result = reply.result, bet = bet, payout = reply.payout, coins = reply.coins })
     else
       why = why or ("a round with no result (" .. tostring(reply.result) .. ")")
       playOnDevice(n, kind, choice, who, { text = "游戏服务器未结算", log = "the game server failed: " .. why })
@@ -112,8 +143,10 @@ function Game.EnterMain()
     LuaHost.LogError("[demo] the main panel is missing")
     return
   end
+  Game.panel = panel
   Game.ui = UILuaBridge.Attach(panel)
   Game.ui.EnabledUpdatePerSecond = true
+  Lobby.Enter(Game, panel, Game.ui)
   for kind, game in pairs(MiniGames.Kinds) do
     local button = Game.ui:GetMainComponent(game.card .. "/Play")
     button:AddClick(function() Media.Click(); Game.Play(kind, "tap") end)
@@ -138,10 +171,12 @@ end
 
 function Game.OnPanelEvent(bridge, event, ...)
   if Media.OnPanelEvent(bridge, event) then return end
+  if Lobby.OnPanelEvent(bridge, event) then return end
   if event == "UpdatePerSecond" then
     Game.seconds = Game.seconds + 1
     showStatus()
   elseif event == "close" then
+    Lobby.Leave()
     say("panel closed")
   end
 end

@@ -32,8 +32,32 @@ local function post(path, requestType, fields, replyType, done)
   end, url)
 end
 
-function Net.LoggedIn() return Net.token ~= nil end
-function Net.Busy() return Net.loggingIn end
+function Net.LoggedIn() -- A page of the player's settled rounds, newest first: before is the
+-- oldest round id already shown (0 for the newest page).
+function Net.History(before, limit, done)
+  post("game/history", "game.HistoryRequest", { token = Net.token, before_round_id = before, limit = limit },
+    "game.HistoryReply", done)
+end
+
+-- The player's record as the server has it now (the balance).
+function Net.Player(done)
+  post("game/player", "game.PlayerRequest", { token = Net.token }, "game.PlayerReply", done)
+end
+
+return Net.token ~= nil end
+function Net.Busy() -- A page of the player's settled rounds, newest first: before is the
+-- oldest round id already shown (0 for the newest page).
+function Net.History(before, limit, done)
+  post("game/history", "game.HistoryRequest", { token = Net.token, before_round_id = before, limit = limit },
+    "game.HistoryReply", done)
+end
+
+-- The player's record as the server has it now (the balance).
+function Net.Player(done)
+  post("game/player", "game.PlayerRequest", { token = Net.token }, "game.PlayerReply", done)
+end
+
+return Net.loggingIn end
 
 -- Logs in with the LoginRequest fields given. A log-in already under way
 -- is not started again (done is then not called).
@@ -53,6 +77,18 @@ end
 function Net.Round(kind, choice, bet, done)
   post("game/round", "game.RoundRequest", { token = Net.token, kind = kind, bet = bet, choice = choice },
     "game.RoundReply", done)
+end
+
+-- A page of the player's settled rounds, newest first: before is the
+-- oldest round id already shown (0 for the newest page).
+function Net.History(before, limit, done)
+  post("game/history", "game.HistoryRequest", { token = Net.token, before_round_id = before, limit = limit },
+    "game.HistoryReply", done)
+end
+
+-- The player's record as the server has it now (the balance).
+function Net.Player(done)
+  post("game/player", "game.PlayerRequest", { token = Net.token }, "game.PlayerReply", done)
 end
 
 return Net
