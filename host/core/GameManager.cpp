@@ -396,15 +396,17 @@ bool GameManager::CheckWhiteList(const std::string& accountName) {
 void GameManager::SaveSysTimeInfo(uint32_t sys_time) {
     _sysTimeInfo->recv_system_time = sys_time;
     _sysTimeInfo->recv_client_time = std::chrono::system_clock::now();
-    // Elapsed time is taken from the engine's unscaled clock: it cannot be
-    // set back by the user, and tests step it.
-    recvRealtime_ = engine::Time().realtimeSinceStartup;
+    // Elapsed time is taken from the engine's unscaled frame clock: it
+    // cannot be set back by the user, tests step it, and a run with a fixed
+    // frame step (--fast) counts frames, not the wall clock, so its
+    // countdowns read the same on every run.
+    recvRealtime_ = engine::Time().unscaledTime;
     timeReceived_ = true;
 }
 
 uint32_t GameManager::SystemTime() const {
     if (!timeReceived_) return 0;
-    const float s = static_cast<float>(engine::Time().realtimeSinceStartup - recvRealtime_);
+    const float s = static_cast<float>(engine::Time().unscaledTime - recvRealtime_);
     return _sysTimeInfo->recv_system_time + static_cast<uint32_t>(static_cast<int64_t>(std::floor(s + 0.5f)));
 }
 

@@ -163,6 +163,13 @@ TEST_F(GameManagerTest, TheServerClockRoundsElapsedSeconds) {
     EXPECT_EQ(gm->SystemTime(), 1003u);
 }
 
+TEST_F(GameManagerTest, WithAFixedFrameStepTheServerClockCountsFramesNotTheWallClock) {
+    engine.SetFrameStep(0.5);
+    gm->SaveSysTimeInfo(1000);
+    for (int i = 0; i < 4; ++i) engine.Frame();  // the clock itself stands still
+    EXPECT_EQ(gm->SystemTime(), 1002u);
+}
+
 TEST_F(GameManagerTest, FocusLossSavesTheRestoreTimeAndTellsLua) {
     velto_test::ScriptCallLog scripts{"OnApplicationFocus"};
     SdkManager::currentTime = 424242;
