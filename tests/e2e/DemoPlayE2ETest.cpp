@@ -98,11 +98,13 @@ TEST(DemoPlayTest, TheScriptedGameShowsEachScreenAndTheServerSettlesEachRound) {
     // The script's three rounds and the three tapped.
     const auto rounds = Lines(log, "[demo] round ");
     ASSERT_EQ(rounds.size(), 6u) << log;
+    // The server numbers the player's rounds after the 40 it arrives with
+    // (--past-rounds), one after another.
     const std::regex settled(R"(\[demo\] round (\d+) .*\((script|tap), server round (\d+)\))");
     for (size_t i = 0; i < rounds.size(); ++i) {
         std::smatch m;
         ASSERT_TRUE(std::regex_search(rounds[i], m, settled)) << rounds[i];
-        EXPECT_EQ(m[1].str(), m[3].str()) << rounds[i];
+        EXPECT_EQ(std::stoi(m[3].str()), std::stoi(m[1].str()) + 40) << rounds[i];
         EXPECT_EQ(m[2].str(), i < 3 ? "script" : "tap") << rounds[i];
     }
     EXPECT_EQ(Lines(TempDir::Read(demo / "gameserver.log"), " /game/round ").size(), 6u);
