@@ -10,6 +10,7 @@ set(VELTO_FUZZ_TARGETS
   lzma
   manifest
   media
+  mesh
   mini_xml
   network_packet
   object_template
@@ -29,6 +30,7 @@ set(VELTO_FUZZ_DEPS_gloabl_config host_core)
 set(VELTO_FUZZ_DEPS_lzma host_net)
 set(VELTO_FUZZ_DEPS_manifest host_update)
 set(VELTO_FUZZ_DEPS_media engine_video engine_audio)
+set(VELTO_FUZZ_DEPS_mesh engine_bundle)
 set(VELTO_FUZZ_DEPS_mini_xml host_net)
 set(VELTO_FUZZ_DEPS_network_packet host_net)
 set(VELTO_FUZZ_DEPS_object_template engine_bundle)

@@ -20,12 +20,13 @@ const char* AssetKindName(AssetKind kind) {
     case AssetKind::Data: return "data";
     case AssetKind::Manifest: return "manifest";
     case AssetKind::AnimationClip: return "animation clip";
+    case AssetKind::Mesh: return "mesh";
     }
     return "unknown";
 }
 
 bool IsKnownAssetKind(uint8_t v) {
-    return v >= static_cast<uint8_t>(AssetKind::Template) && v <= static_cast<uint8_t>(AssetKind::AnimationClip);
+    return v >= static_cast<uint8_t>(AssetKind::Template) && v <= static_cast<uint8_t>(AssetKind::Mesh);
 }
 
 namespace {

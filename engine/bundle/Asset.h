@@ -26,6 +26,7 @@ enum class AssetKind : uint8_t {
     Data = 11,      // a stored data object of a type named in the entry
     Manifest = 12,  // the bundle dependency manifest
     AnimationClip = 13,  // curves and events for the animation component
+    Mesh = 14,           // triangles for the mesh renderer (MeshAsset.h)
 };
 
 const char* AssetKindName(AssetKind kind);

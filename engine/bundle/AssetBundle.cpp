@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "engine/bundle/MeshAsset.h"
 #include "engine/bundle/BundleManifest.h"
 #include "engine/bundle/ImageAssets.h"
 #include "engine/bundle/AnimationClip.h"
@@ -205,6 +206,11 @@ std::shared_ptr<Asset> AssetBundle::Decode(size_t i, std::string* error) {
         AnimationClipData clip;
         if (LoadCompiledAnimationClip(payload, clip, &why))
             asset = std::make_shared<AnimationClip>(e.name, std::move(clip));
+        break;
+    }
+    case AssetKind::Mesh: {
+        Mesh mesh;
+        if (LoadCompiledMesh(payload, mesh, &why)) asset = std::make_shared<MeshAsset>(e.name, std::move(mesh));
         break;
     }
     }

@@ -42,6 +42,9 @@ public:
         std::function<bool(Component&, const Json&, const RefScope&, std::string*)> bind;
         std::function<void(const Component& from, Component& to, const RefMap&)> remap;
         std::function<Json(const Component&, const GameObject* root)> capture;
+        // Fields that take assets: the kinds they take (none: any kind),
+        // so velto-pack refuses a reference to an asset of another kind.
+        std::function<bool(AssetKind)> takesAsset;
     };
     struct TypeInfo {
         std::string name;
@@ -133,7 +136,15 @@ public:
             f.remap = [at, cat](const Component& from, Component& to, const RefMap& map) {
                 Codec::Remap(cat(static_cast<const T&>(from)), at(static_cast<T&>(to)), map);
             };
+            if constexpr (requires(AssetKind k) { Codec::Takes(k); })
+                f.takesAsset = [](AssetKind k) { return Codec::Takes(k); };
             type_->fields.push_back(std::move(f));
+            return *this;
+        }
+        // The kinds of asset the field last added takes, for a field of its
+        // own JSON form that holds an asset reference (a texture, a mesh).
+        Builder& TakesAssets(bool (*accepts)(AssetKind)) {
+            type_->fields.back().takesAsset = accepts;
             return *this;
         }
         // How the field last added copies from a live component (the

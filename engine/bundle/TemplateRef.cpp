@@ -62,11 +62,28 @@ bool NodeHasComponent(const TemplateNode& n, const std::string& type) {
     return false;
 }
 
+// "a texture", "a texture or a sprite": the kinds a field takes.
+std::string KindsTaken(const std::function<bool(AssetKind)>& takes) {
+    std::string out;
+    for (int k = 1; k < 256; ++k) {
+        if (!IsKnownAssetKind(static_cast<uint8_t>(k))) continue;
+        const auto kind = static_cast<AssetKind>(k);
+        if (!takes(kind)) continue;
+        out += (out.empty() ? "a " : " or a ") + std::string(AssetKindName(kind));
+    }
+    return out.empty() ? "no asset" : out;
+}
+
+struct Checks {
+    const std::function<bool(const std::string&)>& assetExists;
+    const AssetKindsOf& kindsOf;
+};
+
 void CheckValue(const TemplateNode& root, const Json& value, const std::string& field, const std::string& at,
-                const std::function<bool(const std::string&)>& assetExists, std::vector<std::string>& out) {
+                const Checks& checks, const std::function<bool(AssetKind)>& takes, std::vector<std::string>& out) {
     if (value.is_array()) {
         for (size_t i = 0; i < value.size(); ++i)
-            CheckValue(root, value[i], field + "[" + std::to_string(i) + "]", at, assetExists, out);
+            CheckValue(root, value[i], field + "[" + std::to_string(i) + "]", at, checks, takes, out);
         return;
     }
     const std::string where = field + " at " + at;
@@ -78,7 +95,17 @@ void CheckValue(const TemplateNode& root, const Json& value, const std::string& 
         return;
     }
     if (r.kind == TemplateRef::Kind::Asset) {
-        if (!assetExists(r.path)) out.push_back(where + ": asset \"" + r.path + "\" does not exist");
+        if (!checks.assetExists(r.path)) {
+            out.push_back(where + ": asset \"" + r.path + "\" does not exist");
+            return;
+        }
+        if (!takes || !checks.kindsOf) return;
+        const auto kinds = checks.kindsOf(r.path);
+        bool taken = kinds.empty();  // a kind nobody can tell is not refused
+        for (AssetKind k : kinds) taken = taken || takes(k);
+        if (!taken)
+            out.push_back(where + ": asset \"" + r.path + "\" is a " + AssetKindName(kinds.front()) + ", the field takes " +
+                          KindsTaken(takes));
         return;
     }
     const TemplateNode* node = FindNode(root, r.path);
@@ -90,16 +117,21 @@ void CheckValue(const TemplateNode& root, const Json& value, const std::string& 
         out.push_back(where + ": \"" + r.path + "\" has no " + r.component);
 }
 
-void CheckNode(const TemplateNode& root, const TemplateNode& n, const std::string& path,
-               const std::function<bool(const std::string&)>& assetExists, std::vector<std::string>& out) {
+void CheckNode(const TemplateNode& root, const TemplateNode& n, const std::string& path, const Checks& checks,
+               std::vector<std::string>& out) {
     const std::string at = path.empty() ? "the root" : "\"" + path + "\"";
     for (auto& [key, value] : n.transformFields.items())
-        CheckValue(root, value, (n.transformType.empty() ? "Transform" : n.transformType) + "." + key, at, assetExists,
+        CheckValue(root, value, (n.transformType.empty() ? "Transform" : n.transformType) + "." + key, at, checks, {},
                    out);
-    for (const auto& c : n.components)
-        for (auto& [key, value] : c.fields.items()) CheckValue(root, value, c.type + "." + key, at, assetExists, out);
+    for (const auto& c : n.components) {
+        const auto* type = ComponentRegistry::Shared().Find(c.type);
+        for (auto& [key, value] : c.fields.items()) {
+            const auto* f = type ? type->FindField(key) : nullptr;
+            CheckValue(root, value, c.type + "." + key, at, checks, f ? f->takesAsset : nullptr, out);
+        }
+    }
     for (const auto& child : n.children)
-        CheckNode(root, child, path.empty() ? child.name : path + "/" + child.name, assetExists, out);
+        CheckNode(root, child, path.empty() ? child.name : path + "/" + child.name, checks, out);
 }
 
 }  // namespace
@@ -212,9 +244,10 @@ Json RefField<MethodCall>::Capture(const MethodCall& v, const GameObject* root) 
 }
 
 std::vector<std::string> CheckTemplateRefs(const TemplateNode& root,
-                                           const std::function<bool(const std::string&)>& assetExists) {
+                                           const std::function<bool(const std::string&)>& assetExists,
+                                           const AssetKindsOf& kindsOf) {
     std::vector<std::string> out;
-    CheckNode(root, root, "", assetExists, out);
+    CheckNode(root, root, "", Checks{assetExists, kindsOf}, out);
     return out;
 }
 

@@ -88,9 +88,13 @@ bool RelativePath(const GameObject* root, const GameObject* obj, std::string& ou
 
 // Every reference in a template that names nothing: each problem as
 // "<Type>.<field> at <object path>: <what>". assetExists answers for
-// content paths.
+// content paths; kindsOf, when given, gives the kinds of asset a content
+// path holds, and a reference in a field that takes other kinds of asset
+// (a mesh field naming a sound) is a problem too.
+using AssetKindsOf = std::function<std::vector<AssetKind>(const std::string& contentPath)>;
 std::vector<std::string> CheckTemplateRefs(const TemplateNode& root,
-                                           const std::function<bool(const std::string&)>& assetExists);
+                                           const std::function<bool(const std::string&)>& assetExists,
+                                           const AssetKindsOf& kindsOf = {});
 
 // --- field codecs for the component registry ---------------------------
 
@@ -176,6 +180,7 @@ struct RefField<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>
         out = std::move(asset);
         return true;
     }
+    static bool Takes(AssetKind k) { return A::Accepts(k); }
     static void Remap(const std::shared_ptr<A>&, std::shared_ptr<A>&, const RefMap&) {}
     static nlohmann::json Capture(const std::shared_ptr<A>& v, const GameObject*) {
         if (!v || v->IsDestroyed()) return nullptr;
@@ -210,6 +215,11 @@ struct RefField<std::vector<V>> {
             out.push_back(std::move(v));  // keeps the places of the items
         }
         return ok;
+    }
+    static bool Takes(AssetKind k)
+        requires requires { RefField<V>::Takes(k); }
+    {
+        return RefField<V>::Takes(k);
     }
     static void Remap(const std::vector<V>& from, std::vector<V>& to, const RefMap& map) {
         for (size_t i = 0; i < from.size() && i < to.size(); ++i) RefField<V>::Remap(from[i], to[i], map);

@@ -53,7 +53,8 @@ void RegisterParticleTypes() {
                     auto asset = std::dynamic_pointer_cast<TextureAsset>(LoadTemplateAsset(ref.path));
                     r.texture = asset ? asset->texture() : nullptr;
                     return true;
-                });
+                })
+            .TakesAssets(&TextureAsset::Accepts);
         return true;
     }();
     (void)once;

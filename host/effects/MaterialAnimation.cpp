@@ -140,7 +140,8 @@ void RegisterMaterialAnimationTypes() {
                     auto asset = std::dynamic_pointer_cast<engine::TextureAsset>(engine::LoadTemplateAsset(ref.path));
                     c.flowTex = asset ? asset->texture() : nullptr;
                     return true;
-                });
+                })
+            .TakesAssets(&engine::TextureAsset::Accepts);
         return true;
     }();
     (void)once;

@@ -1,5 +1,7 @@
 #include "host/resources/SceneComponentTypes.h"
 
+#include "engine/bundle/MeshAsset.h"
+#include "engine/bundle/TemplateRef.h"
 #include "engine/bundle/ComponentFields.h"
 #include "engine/bundle/ComponentRegistry.h"
 #include "engine/render/Camera.h"
@@ -76,9 +78,23 @@ void RegisterSceneComponentTypes() {
 
         using engine::MeshRenderer;
         auto mesh = r.Register<MeshRenderer>("MeshRenderer");
+        // "Plane" or "Cube", or a mesh asset {"asset": "Models/Table.obj"}.
         mesh.Field(
-                "mesh", [](const MeshRenderer& m) { return Json(m.mesh ? m.mesh->name : std::string()); },
+                "mesh",
+                [](const MeshRenderer& m) {
+                    if (!m.mesh) return Json(std::string());
+                    if (engine::Mesh::BuiltIn(m.mesh->name) == m.mesh) return Json(m.mesh->name);
+                    return engine::TemplateRef{engine::TemplateRef::Kind::Asset, m.mesh->name, {}, {}}.ToJson();
+                },
                 [](MeshRenderer& m, const Json& j) {
+                    if (engine::TemplateRef::Looks(j)) {
+                        engine::TemplateRef ref;
+                        if (!engine::TemplateRef::Parse(j, ref) || ref.kind != engine::TemplateRef::Kind::Asset)
+                            return false;
+                        auto asset = std::dynamic_pointer_cast<engine::MeshAsset>(engine::LoadTemplateAsset(ref.path));
+                        m.mesh = asset ? asset->mesh() : nullptr;
+                        return m.mesh != nullptr;
+                    }
                     if (!j.is_string()) return false;
                     const std::string name = j.get<std::string>();
                     if (name.empty()) {
@@ -88,6 +104,7 @@ void RegisterSceneComponentTypes() {
                     m.mesh = engine::Mesh::BuiltIn(name);
                     return m.mesh != nullptr;
                 })
+            .TakesAssets(&engine::MeshAsset::Accepts)
             .CopyAs([](const MeshRenderer& from, MeshRenderer& to) { to.mesh = from.mesh; })
             .Field("lit", &MeshRenderer::lit)
             .Field("cullBack", &MeshRenderer::cullBack);

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/bundle/MeshAsset.h"
 #include "engine/bundle/AnimationClip.h"
 #include "engine/bundle/BundleFile.h"
 #include "engine/bundle/BundleManifest.h"
@@ -60,10 +61,27 @@ std::string Extension(const std::string& lowerPath) {
 
 // A reference in a template that names nothing fails the build, with the
 // file and the field.
+// The kinds of asset a content file becomes, by its extension (AddFile).
+std::vector<engine::AssetKind> KindsOfFile(const std::string& contentPath) {
+    using engine::AssetKind;
+    const std::string ext = Extension(Lower(contentPath));
+    if (ext == "prefab") return {AssetKind::Template};
+    if (ext == "scene") return {AssetKind::Scene};
+    if (ext == "anim") return {AssetKind::AnimationClip};
+    if (ext == "obj") return {AssetKind::Mesh};
+    if (ext == "png" || ext == "jpg" || ext == "jpeg") return {AssetKind::Texture, AssetKind::Sprite};
+    if (ext == "mp3" || ext == "wav" || ext == "ogg") return {AssetKind::AudioClip};
+    if (ext == "mp4" || ext == "webm" || ext == "mkv" || ext == "avi") return {AssetKind::VideoClip};
+    if (ext == "shader") return {AssetKind::Shader};
+    if (ext == "mat") return {AssetKind::Material};
+    if (ext == "bytes") return {AssetKind::Bytes};
+    return {AssetKind::Text};
+}
+
 bool CheckRefs(const engine::TemplateNode& root, const std::set<std::string>& contentPaths, const std::string& where,
                std::string* error) {
     const auto problems = engine::CheckTemplateRefs(
-        root, [&](const std::string& path) { return contentPaths.count(Lower(path)) > 0; });
+        root, [&](const std::string& path) { return contentPaths.count(Lower(path)) > 0; }, KindsOfFile);
     if (problems.empty()) return true;
     std::string all = where + ": " + problems.front();
     for (size_t i = 1; i < problems.size(); ++i) all += "; " + problems[i];
@@ -110,6 +128,11 @@ bool AddFile(engine::BundleWriter& w, const std::string& name, const std::string
         std::string compiled;
         if (!engine::CompileAnimationClip(bytes, compiled, &why)) return Fail(error, where + ": " + why);
         return add(AssetKind::AnimationClip, std::move(compiled));
+    }
+    if (ext == "obj") {
+        std::string compiled;
+        if (!engine::CompileObjMesh(bytes, compiled, &why)) return Fail(error, where + ": " + why);
+        return add(AssetKind::Mesh, std::move(compiled));
     }
     if (ext == "png" || ext == "jpg" || ext == "jpeg") {
         engine::Bitmap img;

@@ -15,6 +15,8 @@
 //   .mat (JSON)                      material
 //   .anim (JSON)                     animation clip, checked and compiled
 //                                    (engine/bundle/AnimationClip.h gives the form)
+//   .obj (Wavefront OBJ)             mesh, checked and compiled
+//                                    (engine/bundle/MeshAsset.h gives the form)
 //   .bytes                           binary file
 //   anything else                    text file
 // Files under "Lua/" go into the script container "scripts.asset" in
@@ -23,7 +25,9 @@
 // ({"prefabs/scene.xab": ["common/shaders.xab"]}); the complete lists go
 // into "dependency.xab". A cycle, an unknown bundle, a template that does
 // not parse, a template field naming an object, component or asset that
-// does not exist, or a picture that does not decode fails the build.
+// does not exist (or an asset of a kind the field does not take: a mesh
+// field naming a sound), or a picture or mesh that does not read fails the
+// build.
 // "serverlist.json" and "config.xml" at the top are a `velto dev` run's
 // server list and configuration and go into no bundle.
 #include <cstddef>

@@ -10,6 +10,11 @@
 #include "engine/bundle/AnimationClip.h"
 #include "engine/bundle/ImageAssets.h"
 #include "engine/bundle/ImageCodec.h"
+#include "engine/bundle/MeshAsset.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/ScreenSnapshot.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "host/core/ComponentTypes.h"
@@ -147,6 +152,46 @@ TEST_F(BundleBuilderTest, TheTemplateOfEveryControlKindPassesVeltoPacksCheckAndL
     EXPECT_NE(out.find("\"Bar/Gone\" names no object"), std::string::npos) << out;
 }
 
+// A mesh asset from OBJ text: packed, loaded through the resource manager,
+// named by a template's mesh renderer and drawn by a camera.
+TEST_F(BundleBuilderTest, MeshAssetsArePackedLoadedAndDrawn) {
+    RegisterHostComponentTypes();
+    TempDir src;
+    // A 4 x 4 square about the origin facing a camera at -z, and a triangle.
+    TempDir::Write(src / "Models/Board.obj",
+                   "# board\nv -2 -2 0\nv 2 -2 0\nv 2 2 0\nv -2 2 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                   "f 1/1 4/4 3/3 2/2\n");
+    TempDir::Write(src / "Prefabs/Scene/Board.prefab", R"({"name": "Board", "components": [
+        {"type": "MeshRenderer", "mesh": {"asset": "Models/Board.obj"}, "color": [1, 0.5, 0, 1], "lit": false}]})");
+    std::string error;
+    ASSERT_TRUE(velto::pack::BuildBundles(src.path(), storage.data(), &error)) << error;
+    auto asset = rm().LoadAsset<engine::MeshAsset>("Models/Board.obj", true);
+    ASSERT_TRUE(asset);
+    ASSERT_TRUE(asset->mesh());
+    EXPECT_EQ(asset->mesh()->vertices.size(), 4u);
+    EXPECT_EQ(asset->mesh()->triangles.size(), 6u);
+    EXPECT_EQ(asset->mesh()->uv.size(), 4u);
+    auto* board = rm().LoadGameObject("Prefabs/Scene/Board");
+    ASSERT_TRUE(board);
+    auto* renderer = board->GetComponent<engine::MeshRenderer>();
+    ASSERT_TRUE(renderer);
+    EXPECT_EQ(renderer->mesh, asset->mesh());
+    // Written back as the asset it came from.
+    const auto* info = engine::ComponentRegistry::Shared().FindFor(*renderer);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->FindField("mesh")->get(*renderer), nlohmann::json({{"asset", asset->name()}}));
+
+    engine::Input::SetScreenSize(160, 120);
+    auto* cam = world.CreateObject("Camera")->AddComponent<engine::Camera>();
+    cam->transform()->localPosition = {0, 0, -10};
+    cam->backgroundColor = engine::Color::Black();
+    velto_test::ScreenSnapshot screen(160, 120);
+    screen.Render(world, "mesh-asset.png");
+    EXPECT_TRUE(velto_test::Is(screen.At(80, 60), 255, 128, 0, 2)) << "the board at the centre";
+    EXPECT_TRUE(velto_test::Is(screen.At(2, 2), 0, 0, 0, 0)) << "the background past it";
+    engine::Input::Reset();
+}
+
 TEST(BundleBuilderFailures, BadSourcesFailTheBuildWithTheCause) {
     velto_test::RegisterTag();  // the good templates beside each bad file use it
     struct Case {
@@ -178,6 +223,24 @@ TEST(BundleBuilderFailures, BadSourcesFailTheBuildWithTheCause) {
          "Button.onClick[0] at \"Arm\": \"\" has no UILuaBridge"},
         {"Prefabs/a/Rig.prefab", R"({"name": "Rig", "components": [{"type": "X", "clip": {"asset": "Common/none.anim"}}]})",
          "asset \"Common/none.anim\" does not exist"},
+        // Assets of a kind the field does not take; a mesh that does not read.
+        {"Prefabs/a/Fx.prefab",
+         R"({"name": "Fx", "components": [{"type": "ParticleSystemRenderer", "texture": {"asset": "Fx/none.png"}}]})",
+         "Fx.prefab: ParticleSystemRenderer.texture at the root: asset \"Fx/none.png\" does not exist"},
+        {"Prefabs/a/Fx.prefab",
+         R"({"name": "Fx", "components": [{"type": "ParticleSystemRenderer", "texture": {"asset": "Prefabs/a/One.prefab"}}]})",
+         "Fx.prefab: ParticleSystemRenderer.texture at the root: asset \"Prefabs/a/One.prefab\" is a template, the field "
+         "takes a texture"},
+        {"Prefabs/a/Fx.prefab",
+         R"({"name": "Fx", "components": [{"type": "SetFlowTexMaterial", "flowTex": {"asset": "Prefabs/b/Two.prefab"}}]})",
+         "SetFlowTexMaterial.flowTex at the root: asset \"Prefabs/b/Two.prefab\" is a template, the field takes a texture"},
+        {"Prefabs/a/Fx.prefab",
+         R"({"name": "Fx", "components": [{"type": "MeshRenderer", "mesh": {"asset": "Prefabs/b/Two.prefab"}}]})",
+         "MeshRenderer.mesh at the root: asset \"Prefabs/b/Two.prefab\" is a template, the field takes a mesh"},
+        {"Prefabs/a/Fx.prefab",
+         R"({"name": "Fx", "components": [{"type": "SelectObject", "blurShader": {"asset": "Prefabs/b/Two.prefab"}}]})",
+         "SelectObject.blurShader at the root: asset \"Prefabs/b/Two.prefab\" is a template, the field takes a shader"},
+        {"Models/Bad.obj", "v 0 0 0\nv 1 0 0\nf 1 2 3\n", "Bad.obj: line 3: corner \"3\" names no vertex"},
         // Unknown component types and fields: the file and the field.
         {"Prefabs/a/Rig.prefab", R"({"name": "Rig", "children": [{"name": "Arm", "components": [{"type": "Sprocket"}]}]})",
          "Rig.prefab: unknown component type \"Sprocket\" at \"Arm\""},
@@ -194,15 +257,38 @@ TEST(BundleBuilderFailures, BadSourcesFailTheBuildWithTheCause) {
         EXPECT_NE(error.find(c.expect), std::string::npos) << error;
     }
     {
-        // References that name something pass, assets by content path in any case.
+        // Textures and meshes of the kinds their fields take pass.
         TempDir src, out;
-        TempDir::Write(src / "Common/Notes/Zoom.txt", "zoom");
-        TempDir::Write(src / "Prefabs/a/Rig.prefab", R"({"name": "Rig", "children": [{"name": "Arm",
-            "components": [{"type": "Image"}]}], "components": [{"type": "Panel_BgEffect",
-            "rt_leftEffectBg": {"ref": "Arm"}, "img_bg0": {"ref": "Arm", "component": "Image"},
-            "pfb_effect": [{"asset": "common/notes/zoom.txt"}]}]})");
+        TempDir::Write(src / "Fx/spark.png", Png(4, 4));
+        TempDir::Write(src / "Models/Tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        TempDir::Write(src / "Prefabs/a/Fx.prefab", R"({"name": "Fx", "components": [
+            {"type": "ParticleSystemRenderer", "texture": {"asset": "Fx/spark.png"}},
+            {"type": "SetFlowTexMaterial", "flowTex": {"asset": "fx/SPARK.png"}},
+            {"type": "MeshRenderer", "mesh": {"asset": "Models/Tri.obj"}}]})");
         std::string error;
         EXPECT_TRUE(velto::pack::BuildBundles(src.path(), out.path(), &error)) << error;
+    }
+    {
+        // References that name something pass, assets by content path in any case.
+        TempDir src, out;
+        TempDir::Write(src / "Common/Effects/Zoom.prefab", velto_test::TemplateJson("Zoom", "z"));
+        TempDir::Write(src / "Common/Notes/Zoom.txt", "zoom");
+        const std::string rig = R"({"name": "Rig", "children": [{"name": "Arm",
+            "components": [{"type": "Image"}]}], "components": [{"type": "Panel_BgEffect",
+            "rt_leftEffectBg": {"ref": "Arm"}, "img_bg0": {"ref": "Arm", "component": "Image"},
+            "pfb_effect": [{"asset": "common/effects/zoom.prefab"}]}]})";
+        TempDir::Write(src / "Prefabs/a/Rig.prefab", rig);
+        std::string error;
+        EXPECT_TRUE(velto::pack::BuildBundles(src.path(), out.path(), &error)) << error;
+        // The list of effect templates naming a text file is refused.
+        std::string text = rig;
+        text.replace(text.find("common/effects/zoom.prefab"), 26, "common/notes/zoom.txt");
+        TempDir::Write(src / "Prefabs/a/Rig.prefab", text);
+        EXPECT_FALSE(velto::pack::BuildBundles(src.path(), out.path(), &error));
+        EXPECT_NE(error.find("Panel_BgEffect.pfb_effect[0] at the root: asset \"common/notes/zoom.txt\" is a text, the "
+                             "field takes a template"),
+                  std::string::npos)
+            << error;
     }
     TempDir src, out;
     TempDir::Write(src / "Data/a/x.xml", "1");
