@@ -62,6 +62,15 @@ for src in "$DEMO/src1" "$DEMO/src2"; do
     --notes "$MELODY"
   "$PACK" sound "$src/Sounds/UI/click.mp3" --notes 1318.5:0.06 --amplitude 0.4
 done
+# The lobby's pictures, drawn by velto-pack: the eight frames of the coin
+# that spins beside the daily bonus (sprites lobby/coin0 ... coin7).
+for src in "$DEMO/src1" "$DEMO/src2"; do
+  mkdir -p "$src/uiatlas/lobby"
+  for i in 0 1 2 3 4 5 6 7; do
+    "$PACK" picture "$src/uiatlas/lobby/coin$i.png" --shape coin --size 24x24 --color 255,206,64,255 \
+      --turn "0.$((i * 125))"
+  done
+done
 "$PACK" bundles "$DEMO/src1" "$DEMO/bundles1"
 "$PACK" bundles "$DEMO/src2" "$DEMO/bundles2"
 for b in "$DEMO/bundles1" "$DEMO/bundles2"; do

@@ -86,7 +86,8 @@ void RegisterUiControlsLua(lua_State* L) {
         .Method("StopMovement", &engine::ScrollRect::StopMovement);
     lua::Class<engine::Scrollbar, Component>(L, "Scrollbar")
         .Property("value", &engine::Scrollbar::value, &engine::Scrollbar::SetValue)
-        .Property("size", &engine::Scrollbar::size, &engine::Scrollbar::SetSize);
+        .Property("size", &engine::Scrollbar::size, &engine::Scrollbar::SetSize)
+        .Property("onValueChanged", [](engine::Scrollbar& b) { return lua::glue::EventOf(b, b.onValueChanged); });
     lua::Class<engine::Image, engine::Graphic>(L, "Image")
         .Property("sprite", [](engine::Image& i) { return i.sprite(); },
                   [](engine::Image& i, std::shared_ptr<engine::Sprite> s) { i.SetSprite(std::move(s)); })

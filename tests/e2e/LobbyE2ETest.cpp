@@ -138,9 +138,10 @@ TEST_F(LobbyTest, TheBonusCountsDownAndItsDialogOpensFromTheLink) {
     auto* title = At("RewardPanel/Title")->GetComponent<SuperText>();
     title->m_OnHrefClick->Invoke("reward");
     EXPECT_TRUE(Said("notice: 签到成功，已连续 3 天"));
+    ASSERT_TRUE(RunUntil([&] { return Said("bonus dialog opened"); })) << "the opening animation's end event";
     Tap("RewardPanel/Close");
-    fx->Step(0.1, 3);
-    EXPECT_FALSE(title->gameObject()->activeInHierarchy()) << "the dialog went back to its pool";
+    ASSERT_TRUE(RunUntil([&] { return !title->gameObject()->activeInHierarchy(); }, 5.0))
+        << "the dialog plays its opening backwards and goes back to its pool";
     EXPECT_EQ(Times("screen main"), 2u);
 
     links->m_OnHrefClick->Invoke("rules");

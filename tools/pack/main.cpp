@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "tools/pack/AppPackage.h"
 #include "tools/pack/BundleBuilder.h"
 #include "tools/pack/ManifestTool.h"
+#include "tools/pack/Pictures.h"
 #include "tools/pack/ServerTree.h"
 #include "tools/pack/SigningKey.h"
 #include "tools/pack/TreeSignature.h"
@@ -65,6 +67,10 @@ const char* kUsage = R"(usage: velto-pack COMMAND ...
       encode a generated video (default 60 frames at 30 fps, 320x240, H.264)
       whose every frame shows its own index in its top half; --sound adds a
       sound track (AAC) of sine notes, as for sound's --notes
+  picture OUT.png --shape disc|ring|coin [--size WxH] [--color R,G,B,A] [--turn T]
+      draw a picture (default 32x32, white): a disc, a ring with a quarter
+      gap starting T turns round (0 to 1), or a coin T of the way through a
+      spin (frames of an animation are pictures of several turns)
   pitch WAV [--from S] [--seconds S]
       print the strongest frequency of a WAV file's first channel from
       second S (default: where the sound first starts) for S seconds
@@ -120,7 +126,9 @@ public:
             "frames", "", cxxopts::value<std::string>())("fps", "", cxxopts::value<std::string>())(
             "size", "", cxxopts::value<std::string>())("codec", "", cxxopts::value<std::string>())(
             "sound", "", cxxopts::value<std::string>())(
-            "from", "", cxxopts::value<std::string>())("seconds", "", cxxopts::value<std::string>());
+            "from", "", cxxopts::value<std::string>())("seconds", "", cxxopts::value<std::string>())(
+            "shape", "", cxxopts::value<std::string>())("color", "", cxxopts::value<std::string>())(
+            "turn", "", cxxopts::value<std::string>());
         options_.parse_positional({"args"});
         result_ = options_.parse(argc, argv);
         if (result_.count("args")) args_ = result_["args"].as<std::vector<std::string>>();
@@ -302,6 +310,39 @@ int Run(const std::string& name, const Command& cmd) {
         if (spec.frames < 1 || spec.frames > 1000000 || spec.fps < 1 || spec.fps > 240)
             throw UsageError("--frames wants 1 to 1000000, --fps 1 to 240");
         if (!engine::video::WriteIndexedVideo(a[0], spec, &error)) return Fail(error);
+        return 0;
+    }
+    if (name == "picture") {
+        const auto& a = cmd.Args(1);
+        PictureSpec spec;
+        if (!ParseShape(cmd.Text("shape", true), spec.shape)) throw UsageError("--shape wants disc, ring or coin");
+        if (cmd.Has("size")) {
+            const std::string size = cmd.Text("size");
+            const size_t x = size.find('x');
+            auto w = x == std::string::npos ? std::nullopt : ParseUInt32(size.substr(0, x));
+            auto h = x == std::string::npos ? std::nullopt : ParseUInt32(size.substr(x + 1));
+            if (!w || !h || *w < 1 || *h < 1 || *w > 4096 || *h > 4096) throw UsageError("--size wants WIDTHxHEIGHT, 1 to 4096 each");
+            spec.width = int(*w);
+            spec.height = int(*h);
+        }
+        if (cmd.Has("color")) {
+            std::string rest = cmd.Text("color");
+            for (int c = 0; c < 4; ++c) {
+                const size_t comma = rest.find(',');
+                auto v = ParseUInt32(rest.substr(0, comma));
+                if (!v || *v > 255 || (c < 3 && comma == std::string::npos) || (c == 3 && comma != std::string::npos))
+                    throw UsageError("--color wants R,G,B,A, each 0 to 255");
+                spec.rgba[c] = static_cast<unsigned char>(*v);
+                rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+            }
+        }
+        if (cmd.Has("turn") && (!ParseReal(cmd.Text("turn"), spec.turn) || spec.turn < 0 || spec.turn > 1))
+            throw UsageError("--turn wants 0 to 1");
+        engine::Bitmap image;
+        std::string png;
+        if (!DrawPicture(spec, image, &error) || !engine::EncodePng(image, png, &error)) return Fail(error);
+        std::ofstream out(a[0], std::ios::binary);
+        if (!out.write(png.data(), std::streamsize(png.size()))) return Fail("cannot write " + a[0]);
         return 0;
     }
     if (name == "pitch") {

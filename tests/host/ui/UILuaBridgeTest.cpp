@@ -10,6 +10,8 @@
 #include "engine/bundle/AnimationClip.h"
 
 #include "engine/ui/Button.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Scrollbar.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
@@ -126,6 +128,18 @@ TEST_F(UILuaBridgeTest, ANameFieldAndADropdownAreDrivenFromLua) {
     EXPECT_EQ(caption->text(), "20");
     Lua("panelBridge:GetMainComponent('Name').characterLimit = -3");
     EXPECT_EQ(field->characterLimit, 0);
+}
+
+TEST_F(UILuaBridgeTest, AScrollViewsBarIsBoundAndHeardFromLua) {
+    auto* view = Child("List")->AddComponent<engine::ScrollRect>();
+    auto* bar = Child("Bar")->AddComponent<engine::Scrollbar>();
+    state().SetGlobal("view", view);
+    state().SetGlobal("bar", bar);
+    Lua("values = {} bar.onValueChanged:AddListener(function(v) values[#values + 1] = v end) "
+        "view.verticalScrollbar = bar bar.value = 0.25");
+    EXPECT_EQ(view->verticalScrollbar(), bar);
+    EXPECT_TRUE(Eval<bool>("view.verticalScrollbar == bar and view.horizontalScrollbar == nil"));
+    EXPECT_EQ(Eval<std::string>("table.concat(values, ',')"), "0.25");
 }
 
 TEST_F(UILuaBridgeTest, PanelEventsReachLuaWithTheBridge) {

@@ -43,6 +43,7 @@ local function setClock(serverTime)
 end
 
 local function coinsChanged()
+  if Game.user then Game.user.coin = Game.coins end
   VeltoEngine.Messenger.Broadcast("CoinsChanged", Game.coins)
 end
 
@@ -57,6 +58,9 @@ function Game.Connect()
       say(string.format("logged in to the game server at %s as %s: %d coins", Net.url, reply.player.nickname,
         reply.player.coins))
       setClock(reply.server_time)
+      -- The platform's SDK learns who plays (its analytics and payments).
+      local p = reply.player
+      Game.user = g_SdkManager:initUserInfo(p.player_id, p.nickname, p.coins, 1, 0, 0, 0)
     else
       say("no game server (" .. why .. "); the rounds are played on the device")
       setText("Log", "未能登录游戏服务器，小游戏在本机进行")
@@ -171,7 +175,7 @@ end
 
 function Game.OnPanelEvent(bridge, event, ...)
   if Media.OnPanelEvent(bridge, event) then return end
-  if Lobby.OnPanelEvent(bridge, event) then return end
+  if Lobby.OnPanelEvent(bridge, event, ...) then return end
   if event == "UpdatePerSecond" then
     Game.seconds = Game.seconds + 1
     showStatus()

@@ -58,7 +58,12 @@ local function fill(cell, index)
   -- between indices, so the handler reads the index the cell shows now.
   if not History.wired[cell.gameObject] then
     History.wired[cell.gameObject] = true
-    UIEventListener.Get(cell.gameObject).onClick = function() History.Tapped(History.shown[cell.gameObject]) end
+    UIEventListener.Get(cell.gameObject).onClick = function(e)
+      -- A flick that ended on the row is a scroll, not a tap.
+      local p, q = e.pressPosition, e.position
+      if math.abs(p.x - q.x) + math.abs(p.y - q.y) > 12 then return end
+      History.Tapped(History.shown[cell.gameObject])
+    end
   end
   History.shown[cell.gameObject] = index
 end
@@ -131,6 +136,13 @@ function History.Create(lobby, page, bridge)
   History.empty = page:Find("Empty")
   local bar = page:Find("Bar"):GetComponent("Scrollbar")
   History.scroll.verticalScrollbar = bar
+  -- Coasting to the end of the list (after a flick) loads more too.
+  bar.onValueChanged:AddListener(function(value)
+    if value <= 0.001 and History.more and not History.loading and #History.rounds > 0 then
+      say("history: scrolled to the end")
+      History.LoadMore()
+    end
+  end)
   -- Dragged to the end: the next page.
   local control = list:GetComponent("UIScrollRectControl")
   control.OnDragEndCallBack:AddListener(function()

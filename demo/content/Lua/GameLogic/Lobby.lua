@@ -115,6 +115,11 @@ local function setBet(index)
   say("bet " .. amount)
 end
 
+local function bonusTitle()
+  if Lobby.bonusReady then return "<a href=reward color=#ff0000 click_color=#00ff00>领取奖励</a>" end
+  return "奖励还在路上"
+end
+
 -- The daily bonus: a countdown on the server's clock, the bar filling as
 -- it runs; when it ends the bonus can be claimed in the dialog.
 function Lobby.StartBonus()
@@ -124,6 +129,10 @@ function Lobby.StartBonus()
   timer.onTimeCallBack:AddListener(function()
     Lobby.bonusReady = true
     say("bonus ready")
+    if Lobby.dialog then
+      Lobby.dialog.panel:GetComponent("Panel_BgEffect").effectType = 0
+      Lobby.dialog.bridge:GetMainComponent("Title").text = bonusTitle()
+    end
     Lobby.Notify("每日奖励可以领取了")
   end)
   timer.EndTime = g_GameManager.SystemTime + BONUS_SECONDS
@@ -140,11 +149,6 @@ end
 
 -- ---- the daily-bonus dialog (RewardPanel, taken from its pool) ----
 
-local function bonusTitle()
-  if Lobby.bonusReady then return "<a href=reward color=#ff0000 click_color=#00ff00>领取奖励</a>" end
-  return "奖励还在路上"
-end
-
 local function showStreak(d)
   local share = Lobby.streak / 7
   d.panel:Find("Bar"):GetComponent("ProgressBar").Value = share
@@ -156,7 +160,7 @@ function Lobby.OpenBonus()
   if Lobby.dialog then return end
   local panel = g_ResourcesManager:GetGameObject(nil, "2D/Gui/RewardPanel.prefab", true)
   if not panel then return end
-  local d = { panel = panel, bridge = UILuaBridge.Attach(panel) }
+  local d = { panel = panel, bridge = UILuaBridge.Attach(panel), anim = panel:GetComponent("Animation") }
   Lobby.dialog = d
   local title = d.bridge:GetMainComponent("Title")
   title.text = bonusTitle()
@@ -167,14 +171,21 @@ function Lobby.OpenBonus()
     Lobby.streak = math.min(7, Lobby.streak + 1)
     showStreak(d)
     title.text = "今日奖励已领取"
+    panel:GetComponent("Panel_BgEffect").effectType = -1
     Lobby.Notify(string.format("签到成功，已连续 %d 天", Lobby.streak))
     Lobby.StartBonus()
   end)
   showStreak(d)
   local close = d.bridge:GetMainComponent("Close")
   d.closeClick = close:AddClick(function() d.bridge:close() end)
-  d.open = g_GlideManager:DoScale(panel, { x = 0.8, y = 0.8, z = 1 }, { x = 1, y = 1, z = 1 }, 0.25)
-  d.open:SetEase(Ease.OutBack)
+  -- The dialog springs open from its first pose (a pooled one may have been
+  -- left at its last), the background ripples in, and sparks rise while the
+  -- bonus waits to be claimed.
+  local state = d.anim and d.anim:GetState(d.anim.clip.name)
+  if state then state.time = 0 end
+  d.bridge:PlayAnimation(d.anim, false)
+  panel:GetComponent("Panel_Bg"):ChangeEffect0()
+  panel:GetComponent("Panel_BgEffect").effectType = Lobby.bonusReady and 0 or -1
   Lobby.Screen("dialog")
 end
 
@@ -182,19 +193,24 @@ local function closeBonus(d)
   if d.closing then return end
   d.closing = true
   d.bridge:GetMainComponent("Close"):RemoveClick(d.closeClick)
-  if d.open then d.open:Kill(false) end
-  g_GlideManager:DoScale(d.panel, { x = 1, y = 1, z = 1 }, { x = 0.85, y = 0.85, z = 1 }, 0.15):OnComplete(function()
-    ResourceManager.UnloadGameObject(d.panel)
-  end)
+  d.panel:GetComponent("Panel_Bg"):ChangeEffect1()
+  d.panel:GetComponent("Panel_BgEffect").effectType = -1
+  -- The opening played backwards, then the panel goes back to its pool.
+  local seconds = d.bridge:PlayAnimation(d.anim, true)
+  d.bridge:DelayCall(seconds, function() ResourceManager.UnloadGameObject(d.panel) end, d)
   Lobby.dialog = nil
   Lobby.Screen(Lobby.tab.screen)
 end
 
 -- The dialog's panel events; true when the event was the dialog's.
-function Lobby.OnPanelEvent(bridge, event)
+function Lobby.OnPanelEvent(bridge, event, param)
   local d = Lobby.dialog
   if not d or bridge ~= d.bridge then return false end
-  if event == "close" then closeBonus(d) end
+  if event == "close" then
+    closeBonus(d)
+  elseif event == "OnAnimationEvent" and param == "opened" then
+    say("bonus dialog opened")
+  end
   return true
 end
 
@@ -266,6 +282,25 @@ function Lobby.Enter(game, panel, ui)
   links.text = LINKS
   links.onHrefClick:AddListener(onLink)
   Lobby.bonusTimer = panel:Find("GamesBar/Bonus"):GetComponent("TickTimer")
+  -- A coin spins beside the countdown: frames of the lobby's atlas, the
+  -- icon as large as its pictures; without them the icon stays away.
+  local coin = panel:Find("GamesBar/Bonus/Icon")
+  local frames = {}
+  for i = 0, 7 do frames[#frames + 1] = g_ResourcesManager:LoadSprite("lobby/coin" .. i) end
+  if #frames == 8 then
+    -- The panel is made outside the UI pool, so its layout pictures are
+    -- applied here (the icon's still picture until it spins).
+    local layout = UIManager.Instance:GetUIConfig("MainPanel")
+    local node = layout and layout["GamesBar/Bonus/Icon"]
+    if node and node.imgPath ~= "" then g_ResourcesManager:LoadUIImages("MainPanel", panel) end
+    local effect = coin:GetComponent("UIEffect")
+    effect.mSprites = frames
+    effect:Reset()
+    local texture = frames[1].texture
+    coin.transform.sizeDelta = { x = texture.width, y = texture.height }
+  else
+    coin:SetActive(false)
+  end
   if g_GameManager.SystemTime > 0 then Lobby.StartBonus() end  -- else once the clock is set
 
   VeltoEngine.Messenger.AddListener("CoinsChanged", onCoins)

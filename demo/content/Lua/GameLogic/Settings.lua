@@ -42,15 +42,24 @@ local function about(page)
   local const = VeltoEngine.ConstTable
   local pools = MemoryDataManager.Instance
   local log = VeltoEngine.DebugInfo.Instance
-  local sounds = 0
-  for _ in pairs(CommonConfig.Instance.SoundList) do sounds = sounds + 1 end
+  local effects, music = 0, 0
+  for _, sound in pairs(CommonConfig.Instance.SoundList) do
+    if sound.type == 1 then music = music + 1 else effects = effects + 1 end
+  end
+  local platform = g_SdkManager:getPlatform()
+  local app = g_ResourcesManager:getCurrentAndroidPlatform()
+  local ads = g_ResourcesManager:getCurrentConfigs(false, platform)
+  local config = g_ResourcesManager.Config
+  local list = g_GameManager.ServerList
+  local testers = list and list.whitelist and #list.whitelist.AccountNames or 0
   local lines = {
-    string.format("程序版本 %d　内容版本 %d　%s", const.CodeVersion, Settings.lobby.game.version,
-      const.DebugMode and "调试版" or "正式版"),
-    string.format("平台 %s　渠道 %s　数据目录 %s", const.CurrentPlatform(), g_SdkManager:getPlatform(),
-      VeltoEngine.StringParser.LimitWordCount(const.WriteablePath, 40)),
-    string.format("音效表 %d 项　对象池%s　日志%s", sounds, (pools and pools.Initialized) and "就绪" or "未就绪",
-      (log and log.Initialized) and "就绪" or "未就绪"),
+    string.format("%s　程序版本 %d　内容版本 %d　%s　运行 %d 秒", VeltoEngine.AppConst.AppName, const.CodeVersion,
+      Settings.lobby.game.version, const.DebugMode and "调试版" or "正式版", math.floor(Time.realtimeSinceStartup)),
+    string.format("平台 %s　渠道 %s　应用 %s　广告 %s　下载 %s", const.CurrentPlatform(), platform,
+      app and app.AppID ~= "" and app.AppID or "无", ads and ads.name ~= "" and ads.name or "无",
+      VeltoEngine.StringParser.LimitWordCount(config and config.AppDownloadURL or "", 32)),
+    string.format("音效 %d 个　音乐 %d 首　测试账号 %d 个　对象池%s　日志%s", effects, music, testers,
+      (pools and pools.Initialized) and "就绪" or "未就绪", (log and log.Initialized) and "就绪" or "未就绪"),
   }
   local box = page:Find("About")
   for i, line in ipairs(lines) do
