@@ -5,7 +5,6 @@
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 #include "host/base/DebugInfo.h"
-#include "host/resources/ResourceManager.h"
 #include "host/ui/SuperText.h"
 
 using VeltoEngine::DebugInfo;
@@ -22,11 +21,10 @@ namespace {
 // The content's reveal shader, or (logged) the built-in one of that name,
 // so a missing asset still reveals the text instead of hiding it for good.
 std::shared_ptr<engine::Material> RevealMaterial() {
-    std::shared_ptr<engine::Material> mat;
-    if (auto* rm = ResourceManager::Instance())
-        if (auto shader = rm->GetAsset<engine::Asset>(TextMask::kShader, true))
-            mat = std::make_shared<engine::Material>(shader->name());
-    if (!mat || mat->passCount() == 0) mat = std::make_shared<engine::Material>(TextMask::kShader);
+    // By content path: the shader loader reads the asset through the
+    // resource manager (an asset's own name is its path inside its bundle,
+    // which would be resolved a second time).
+    auto mat = std::make_shared<engine::Material>(TextMask::kShader);
     if (mat->passCount() == 0) {
         DebugInfo::Log(std::string("TextMask: the shader ") + TextMask::kShader + " is missing; the built-in " +
                            TextMask::kBuiltInShader + " reveals the text",

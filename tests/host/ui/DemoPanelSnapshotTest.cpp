@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/animation/Animation.h"
 #include "engine/bundle/ObjectTemplate.h"
 #include "engine/ui/ScreenFixture.h"
 #include "host/ui/ProgressBar.h"
@@ -25,7 +26,10 @@ struct Pixel {
 constexpr int kW = 640, kH = 360;
 
 struct DemoPanelSnapshotTest : ::testing::Test, velto_test::ScreenFixture {
-    DemoPanelSnapshotTest() : ScreenFixture(kW, kH) { RegisterUiControlTypes(); }
+    DemoPanelSnapshotTest() : ScreenFixture(kW, kH) {
+        RegisterUiControlTypes();
+        engine::RegisterAnimationComponentType();  // the panel's opening clip
+    }
     void Render() { ASSERT_TRUE(ScreenFixture::Render()); }
     // (x, y) in pixels from the bottom-left.
     Pixel At(int x, int y) const {

@@ -57,7 +57,8 @@ local function about(page)
       Settings.lobby.game.version, const.DebugMode and "调试版" or "正式版", math.floor(Time.realtimeSinceStartup)),
     string.format("平台 %s　渠道 %s　应用 %s　广告 %s　下载 %s", const.CurrentPlatform(), platform,
       app and app.AppID ~= "" and app.AppID or "无", ads and ads.name ~= "" and ads.name or "无",
-      VeltoEngine.StringParser.LimitWordCount(config and config.AppDownloadURL or "", 32)),
+      (config and config.AppDownloadURL ~= "") and VeltoEngine.StringParser.LimitWordCount(config.AppDownloadURL, 32)
+        or "无"),
     string.format("音效 %d 个　音乐 %d 首　测试账号 %d 个　对象池%s　日志%s", effects, music, testers,
       (pools and pools.Initialized) and "就绪" or "未就绪", (log and log.Initialized) and "就绪" or "未就绪"),
   }
