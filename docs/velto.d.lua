@@ -1051,6 +1051,7 @@ function ScrollRect:StopMovement() end
 ---@class Scrollbar : Component
 ---@field value number
 ---@field size number
+---@field onValueChanged UIEventFloat? read-only
 Scrollbar = {}
 
 ---@class SdkManager : Component
