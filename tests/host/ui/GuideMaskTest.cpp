@@ -354,6 +354,10 @@ TEST_F(GuideMaskTest, AnAttackGuideStopsTheScenesCameraFromPanningUntilItEnds) {
     Step(0.02);
     SceneBase* scene = manager->CurrentScene();
     ASSERT_NE(scene, nullptr);
+    // The scene's load took the fixture's canvas with it: a new one.
+    canvas = world.CreateObject("Canvas");
+    canvas->ReplaceTransform<RectTransform>()->SetSizeDelta({800, 600});
+    canvas->AddComponent<engine::Canvas>();
     auto* rig = world.CreateObject("Rig", scene->gameObject());
     auto* arm = world.CreateObject("Arm", rig);
     arm->transform()->localRotation = glm::angleAxis(glm::radians(45.0f), glm::vec3(1, 0, 0));
