@@ -102,7 +102,10 @@ start_server() {  # NAME COMMAND...: sets URL
 start_server gameserver "$GAMESERVER" --port 0 --seed 20241223 --past-rounds 40
 GAME_URL="$URL"
 start_server serve "$VELTO" serve "$DEMO/server"
+# The configuration names the demo's application and its ad set for the
+# channel (the lobby's settings show them).
 "$PACK" server "$DEMO/bundles2" "$DEMO/server" --channel EDITOR --resource-version 2 \
+  --app-id com.velto.minigames --ads-info EDITOR \
   --code-version "$CODE_VERSION" --base-url "$URL" --game-server "$GAME_URL"
 echo "demo: resource server at $URL, game server at $GAME_URL"
 

@@ -84,7 +84,8 @@ end
 
 -- Asks the server for the next page (the first when nothing is shown).
 function History.LoadMore()
-  if History.loading or not History.more then return end
+  -- One page on its way at a time.
+  if (History.request and History.request.Running) or not History.more then return end
   if not Net.LoggedIn() then
     History.more = false
     History.empty:GetComponent("Text").text = "未连接游戏服务器，没有对局记录"
@@ -94,7 +95,7 @@ function History.LoadMore()
   History.loading = true
   local last = History.rounds[#History.rounds]
   refresh()
-  Net.History(last and last.round_id or 0, PAGE, function(reply, why)
+  History.request = Net.History(last and last.round_id or 0, PAGE, function(reply, why)
     History.loading = false
     if not reply then
       say("history: the server sent no page (" .. why .. ")")

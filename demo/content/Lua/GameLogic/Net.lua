@@ -17,10 +17,12 @@ local function serverUrl()
   return url
 end
 
-local function post(path, requestType, fields, replyType, done)
+-- With asTask the post runs as a frame task whose handle is answered
+-- (handle.Running while the reply is on its way).
+local function post(path, requestType, fields, replyType, done, asTask)
   local url = Net.url .. path
   local bytes = ProtoCodec.Encode(requestType, fields)
-  g_NetWorkManager:LuaSend(requestType, bytes, function(...)
+  local function answer(...)
     if select("#", ...) == 0 then return done(nil, "no answer from " .. url) end
     local reply, err = ProtoCodec.Decode(replyType, (...))
     if not reply then return done(nil, "an unreadable reply (" .. tostring(err) .. ")") end
@@ -29,35 +31,13 @@ local function post(path, requestType, fields, replyType, done)
       return done(nil, "refused: " .. reply.code .. " " .. reply.message)
     end
     done(reply)
-  end, url)
+  end
+  if asTask then return g_NetWorkManager:DoPost(url, bytes, answer) end
+  g_NetWorkManager:LuaSend(requestType, bytes, answer, url)
 end
 
-function Net.LoggedIn() -- A page of the player's settled rounds, newest first: before is the
--- oldest round id already shown (0 for the newest page).
-function Net.History(before, limit, done)
-  post("game/history", "game.HistoryRequest", { token = Net.token, before_round_id = before, limit = limit },
-    "game.HistoryReply", done)
-end
-
--- The player's record as the server has it now (the balance).
-function Net.Player(done)
-  post("game/player", "game.PlayerRequest", { token = Net.token }, "game.PlayerReply", done)
-end
-
-return Net.token ~= nil end
-function Net.Busy() -- A page of the player's settled rounds, newest first: before is the
--- oldest round id already shown (0 for the newest page).
-function Net.History(before, limit, done)
-  post("game/history", "game.HistoryRequest", { token = Net.token, before_round_id = before, limit = limit },
-    "game.HistoryReply", done)
-end
-
--- The player's record as the server has it now (the balance).
-function Net.Player(done)
-  post("game/player", "game.PlayerRequest", { token = Net.token }, "game.PlayerReply", done)
-end
-
-return Net.loggingIn end
+function Net.LoggedIn() return Net.token ~= nil end
+function Net.Busy() return Net.loggingIn end
 
 -- Logs in with the LoginRequest fields given. A log-in already under way
 -- is not started again (done is then not called).
@@ -80,10 +60,11 @@ function Net.Round(kind, choice, bet, done)
 end
 
 -- A page of the player's settled rounds, newest first: before is the
--- oldest round id already shown (0 for the newest page).
+-- oldest round id already shown (0 for the newest page). Answers the
+-- request's task handle.
 function Net.History(before, limit, done)
-  post("game/history", "game.HistoryRequest", { token = Net.token, before_round_id = before, limit = limit },
-    "game.HistoryReply", done)
+  return post("game/history", "game.HistoryRequest", { token = Net.token, before_round_id = before, limit = limit },
+    "game.HistoryReply", done, true)
 end
 
 -- The player's record as the server has it now (the balance).
