@@ -317,6 +317,8 @@ bool App::Finish(std::string& error) {
                     std::to_string(engine_->time().unscaledTime) + " s");
 
     if (options_.liveCounts > 0) engine::LogInfo(LiveCountsLine(*engine_));
+    if (player_ && !player_->waiting().empty())
+        engine::LogWarning("the run ended before its input script did, at " + player_->waiting());
     bool ok = true;
     if (player_ && !player_->failure().empty()) {
         error = "input script " + options_.input + " " + player_->failure();

@@ -356,6 +356,12 @@ TouchScriptPlayer::~TouchScriptPlayer() {
     Input::RemoveSource(source_);
 }
 
+std::string TouchScriptPlayer::waiting() const {
+    if (next_ >= script_.steps.size() || script_.steps[next_].action != Action::Wait) return {};
+    const auto& s = script_.steps[next_];
+    return "line " + std::to_string(s.line) + ": waiting for a log line with \"" + s.text + "\"";
+}
+
 void TouchScriptPlayer::Fail(const TouchScriptStep& s, const std::string& why) {
     failure_ = "line " + std::to_string(s.line) + ": " + why;
     next_ = script_.steps.size();

@@ -85,6 +85,8 @@ public:
     size_t played() const { return next_; }
     // Why the script failed (a wait that timed out), or empty.
     const std::string& failure() const { return failure_; }
+    // The wait the script stands at ("line N: waiting for ..."), or empty.
+    std::string waiting() const;
     // While `paused` answers true the script's clock stands still (its
     // times count only the frames played otherwise).
     void SetPaused(std::function<bool()> paused) { paused_ = std::move(paused); }

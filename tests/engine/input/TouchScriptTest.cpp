@@ -181,6 +181,7 @@ TEST_F(PlayerTest, AWaitHoldsUntilItsLineAndTheLinesBelowCountFromThere) {
     Step(0.1);
     Step(0.1);
     EXPECT_EQ(Input::touchCount(), 0);
+    EXPECT_EQ(player.waiting(), "line 1: waiting for a log line with \"[demo] screen guide\"");
     // Two lines in one frame serve the two waits in turn.
     engine::LogInfo("[demo] screen guide");
     engine::LogInfo("[demo] screen main");
