@@ -41,6 +41,20 @@ std::shared_ptr<engine::Texture> Shot(const fs::path& demo, const std::string& n
     return t;
 }
 
+// The pixel at (x, y) counted from the top-left, as image viewers show it.
+engine::Color At(const engine::Texture& t, int x, int y) { return t.GetPixel(x, t.height() - 1 - y); }
+
+// Light pixels (text on the demo's dark panels) in [x0, x1) x [y0, y1), from the top-left.
+int Bright(const engine::Texture& t, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y1; ++y) {
+            const engine::Color c = At(t, x, y);
+            n += c.r + c.g + c.b > 1.75f;
+        }
+    return n;
+}
+
 // The rows of a call-counts file by kind, then name: the rest of the row.
 std::map<std::string, std::map<std::string, std::string>> CallCounts(const std::string& text) {
     std::map<std::string, std::map<std::string, std::string>> out;
@@ -74,26 +88,48 @@ TEST(DemoPlayTest, TheScriptedGameShowsEachScreenAndTheServerSettlesEachRound) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
 
     // One snapshot of each screen, each taken once the screen was up.
-    for (const char* screen : {"loading", "main", "result", "table"}) {
+    for (const char* screen : {"loading", "video", "main", "result", "table", "history", "rules", "settings", "dialog"}) {
         EXPECT_EQ(Lines(log, std::string("snapshot ") + screen + " written to ").size(), 1u) << screen;
         EXPECT_TRUE(fs::is_regular_file(demo / (std::string(screen) + ".png"))) << screen;
     }
     EXPECT_TRUE(Lines(log, "[Error]").empty()) << Lines(log, "[Error]").front();
-    // Pixels (origin bottom-left, 1136 x 640): the loading screen's bar is
-    // full and green as the main script starts; the lobby's log line at the
-    // bottom left tells the last round's result, so that band differs from
-    // the lobby's first snapshot.
+    // Pixels at known places (x from the left, y from the top, on 1136 x 640).
+    // The loading screen's bar is full and green as the main script starts.
     if (auto loading = Shot(demo, "loading")) {
-        const engine::Color bar = loading->GetPixel(560, 150);
-        EXPECT_GT(bar.g, 0.6f) << "the loading bar at (560, 150)";
-        EXPECT_LT(bar.r, 0.45f) << "the loading bar at (560, 150)";
+        const engine::Color bar = At(*loading, 560, 490);
+        EXPECT_GT(bar.g, 0.6f) << "the loading bar at (560, 490)";
+        EXPECT_LT(bar.r, 0.45f) << "the loading bar at (560, 490)";
     }
+    // A round's result: the lobby's log line at the bottom tells the last
+    // round, so it changed between the lobby after the scripted rounds and
+    // after the tapped ones.
     auto main = Shot(demo, "main"), result = Shot(demo, "result");
     if (main && result) {
         int changed = 0;
-        for (int x = 40; x < 480; x += 2)
-            for (int y = 60; y < 80; y += 2) changed += !(main->GetPixel(x, y) == result->GetPixel(x, y));
-        EXPECT_GT(changed, 50) << "the result band (40..480, 60..80) did not change";
+        for (int x = 40; x < 500; ++x)
+            for (int y = 586; y < 606; ++y) changed += !(At(*main, x, y) == At(*result, x, y));
+        EXPECT_GT(changed, 200) << "the lobby's log line (40..500, 586..606) did not change";
+    }
+    // The round history: its first row's text.
+    if (auto history = Shot(demo, "history")) {
+        EXPECT_GT(Bright(*history, 120, 650, 168, 188), 150) << "the history's first row";
+    }
+    // The rules' typewriter 0.6 s into the first page: the first line's start
+    // is typed, its end and the lines below it are not yet.
+    if (auto rules = Shot(demo, "rules")) {
+        EXPECT_GT(Bright(*rules, 219, 300, 208, 236), 60) << "the first characters of the rules";
+        EXPECT_EQ(Bright(*rules, 400, 480, 208, 236), 0) << "the end of the first line is typed already";
+        EXPECT_EQ(Bright(*rules, 170, 960, 240, 380), 0) << "the second line is typed already";
+    }
+    // The daily bonus dialog: its title is the red link that claims it.
+    if (auto dialog = Shot(demo, "dialog")) {
+        int red = 0;
+        for (int x = 420; x < 530; ++x)
+            for (int y = 225; y < 252; ++y) {
+                const engine::Color c = At(*dialog, x, y);
+                red += c.r > 0.8f && c.g < 0.25f && c.b < 0.25f;
+            }
+        EXPECT_GT(red, 50) << "the dialog's red link";
     }
     // The script's three rounds and the three tapped.
     const auto rounds = Lines(log, "[demo] round ");
