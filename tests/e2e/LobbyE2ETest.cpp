@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/core/Log.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/EventData.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/ExecuteEvents.h"
@@ -146,5 +147,21 @@ TEST_F(LobbyTest, TheBonusCountsDownAndItsDialogOpensFromTheLink) {
 
     links->m_OnHrefClick->Invoke("rules");
     EXPECT_TRUE(Said("screen rules"));
+    ExpectNoLuaError();
+}
+
+TEST_F(LobbyTest, TheBetChosenIsTheBetTheNextRoundIsSentWith) {
+    BootDemo();
+    ASSERT_TRUE(RunUntil([&] { return Said("session over: 3 rounds"); }));
+    At("MainPanel/GamesBar/Bet")->GetComponent<engine::Dropdown>()->SetValue(2);  // the third option, 50
+    EXPECT_TRUE(Said("bet 50"));
+    Tap("MainPanel/Dice/Play");
+    ASSERT_TRUE(RunUntil([&] { return Said("round 4 dice (tap, server round 44)"); }));
+    // The server's record of that round, newest in the history, has the bet.
+    Tap("MainPanel/Tabs/History");
+    ASSERT_TRUE(RunUntil([&] { return Said("history: 15 rounds shown"); }));
+    const std::string newest = At("MainPanel/Pages/HistoryPage/List/Content/0/Text")->GetComponent<engine::Text>()->text();
+    EXPECT_NE(newest.find("第 44 局"), std::string::npos) << newest;
+    EXPECT_NE(newest.find("押 50"), std::string::npos) << newest;
     ExpectNoLuaError();
 }
