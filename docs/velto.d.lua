@@ -331,6 +331,7 @@ function GameManager.WhilteList.New() end
 
 ---@class GameObject
 ---@field name string
+---@field layer number
 ---@field activeSelf boolean read-only
 ---@field activeInHierarchy boolean read-only
 ---@field parent GameObject? read-only

@@ -55,12 +55,19 @@ mkdir -p "$DEMO/src2/Data/Levels"
 head -c 1500000 /dev/urandom > "$DEMO/src2/Data/Levels/Rounds.bytes"
 sed -i 's/欢迎来到小游戏乐园/欢迎来到小游戏乐园（新版内容）/' "$DEMO/src2/2D/Gui/MainPanel.prefab"
 # The sounds and the intro video are made here, by our own tools: the lobby
-# melody (its first note is C5, 523.25 Hz), the click, and a 2 s video.
+# melody (its first note is C5, 523.25 Hz), the click, the rattle under a
+# round (it loops), a rising arpeggio for a win, a falling pair for a loss,
+# and a 2 s video.
 for src in "$DEMO/src1" "$DEMO/src2"; do
-  mkdir -p "$src/Sounds/Music" "$src/Sounds/UI"
+  mkdir -p "$src/Sounds/Music" "$src/Sounds/UI" "$src/Sounds/Game"
   "$PACK" sound "$src/Sounds/Music/lobby.mp3" --amplitude 0.5 \
     --notes "$MELODY"
   "$PACK" sound "$src/Sounds/UI/click.mp3" --notes 1318.5:0.06 --amplitude 0.4
+  "$PACK" sound "$src/Sounds/Game/roll.mp3" --amplitude 0.25 \
+    --notes 220:0.04,0:0.02,247:0.04,0:0.02,196:0.04,0:0.02,262:0.04,0:0.02
+  "$PACK" sound "$src/Sounds/Game/win.mp3" --amplitude 0.45 \
+    --notes 523.25:0.1,659.25:0.1,783.99:0.1,1046.5:0.35
+  "$PACK" sound "$src/Sounds/Game/lose.mp3" --amplitude 0.4 --notes 392:0.18,261.63:0.4
 done
 # The lobby's pictures, drawn by velto-pack: the eight frames of the coin
 # that spins beside the daily bonus (sprites lobby/coin0 ... coin7).
@@ -117,11 +124,15 @@ echo "demo: resource server at $URL, game server at $GAME_URL"
 # no time limit unless DEMO_INPUT or DEMO_SECONDS ask for them).
 INPUT="${DEMO_INPUT:-$ROOT/demo/input/demo-play.txt}"
 if [ "${DEMO_WINDOW:-}" = 1 ] && [ -z "${DEMO_INPUT:-}" ]; then INPUT=""; fi
-# DEMO_MUSIC=0 starts with the music switched off in the user's settings.
-if [ "${DEMO_MUSIC:-1}" = 0 ]; then
+# DEMO_MUSIC=0 starts with the music switched off in the user's settings,
+# DEMO_SOUND=0 with the sound effects switched off.
+if [ "${DEMO_MUSIC:-1}" = 0 ] || [ "${DEMO_SOUND:-1}" = 0 ]; then
   mkdir -p "$DEMO/data"
-  printf '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n<root><SystemConfig><MusicOpen type="bool">False</MusicOpen></SystemConfig></root>' \
-    > "$DEMO/data/Config.xml"
+  SWITCHES=""
+  [ "${DEMO_MUSIC:-1}" = 0 ] && SWITCHES+='<MusicOpen type="bool">False</MusicOpen>'
+  [ "${DEMO_SOUND:-1}" = 0 ] && SWITCHES+='<SoundOpen type="bool">False</SoundOpen>'
+  printf '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n<root><SystemConfig>%s</SystemConfig></root>' \
+    "$SWITCHES" > "$DEMO/data/Config.xml"
 fi
 ARGS=(run --package "$DEMO/app.zip" --data "$DEMO/data" --server "$URL"
       --call-counts "$DEMO/call-counts.txt" --snapshot-dir "$DEMO")

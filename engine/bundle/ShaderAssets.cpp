@@ -6,8 +6,9 @@ namespace engine {
 
 std::shared_ptr<Shader> ShaderOf(const std::shared_ptr<ShaderAsset>& asset) {
     if (!asset) return nullptr;
-    // Registered by path the first time, so Find answers without a loader.
-    const std::shared_ptr<Shader> known = Shader::Find(asset->name());
+    // Registered by path the first time. The asset's name is its path in
+    // its bundle, already resolved: the content loader must not see it.
+    const std::shared_ptr<Shader> known = Shader::FindRegistered(asset->name());
     if (known && known->path == asset->name()) return known;
     std::string why;
     auto shader = Shader::Parse(asset->source(), asset->name(), &why);

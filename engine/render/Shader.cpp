@@ -226,6 +226,15 @@ std::shared_ptr<Shader> Shader::Find(const std::string& nameOrPath) {
     return s;
 }
 
+std::shared_ptr<Shader> Shader::FindRegistered(const std::string& nameOrPath) {
+    if (nameOrPath.empty()) return nullptr;
+    auto& r = Reg();
+    std::lock_guard lock(r.mu);
+    if (auto it = r.byName.find(nameOrPath); it != r.byName.end()) return it->second;
+    if (auto it = r.byPath.find(Lower(nameOrPath)); it != r.byPath.end()) return it->second;
+    return nullptr;
+}
+
 void Shader::Register(std::shared_ptr<Shader> shader) {
     if (!shader) return;
     auto& r = Reg();

@@ -52,6 +52,8 @@ public:
     // By name, then by content path (case-insensitive), then through the
     // loader. None when nothing matches.
     static std::shared_ptr<Shader> Find(const std::string& nameOrPath);
+    // As Find, without the loader: only shaders already registered.
+    static std::shared_ptr<Shader> FindRegistered(const std::string& nameOrPath);
     // Adds or replaces (by name, and by path when it has one).
     static void Register(std::shared_ptr<Shader> shader);
     // Loads shaders by content path for Find (the host's content); none:

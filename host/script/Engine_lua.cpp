@@ -52,6 +52,14 @@ void RegisterEngineLua(lua_State* L) {
                 })
         .Static("Destroy", [](engine::GameObject* obj) { engine::CurrentWorld().Destroy(obj); })
         .Property("name", &engine::GameObject::name, &engine::GameObject::SetName)
+        // The layer cameras cull by (LayerManager's numbers); the selection
+        // outline's camera sees only the objects a script puts on its layer.
+        .Property(
+            "layer", [](engine::GameObject& o) { return o.layer; },
+            [](engine::GameObject& o, int layer) {
+                if (layer < 0 || layer > 31) throw lua::Error("layer " + std::to_string(layer) + " is not 0 to 31");
+                o.layer = layer;
+            })
         .Property("activeSelf", &engine::GameObject::activeSelf)
         .Property("activeInHierarchy", &engine::GameObject::activeInHierarchy)
         .Property("parent", &engine::GameObject::parent)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo's sound, as `velto run --audio-out` writes it: the first sound of
 # the mix is the lobby melody's first note (C5, 523.25 Hz, within 2 %), and
-# with the music switched off in the user's settings the run is silent.
+# with the music and the sound effects (the rounds' rattle, win and lose)
+# switched off in the user's settings the run is silent.
 set -euo pipefail
 BUILD_DIR="$(cd "${1:?build folder}" && pwd)"
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -17,8 +18,8 @@ hz="${first%% Hz*}"
 awk -v hz="$hz" 'BEGIN { d = hz / 523.25 - 1; if (d < 0) d = -d; exit !(d <= 0.02) }' ||
   { echo "the first sound is not the melody's first note (523.25 Hz)"; exit 1; }
 
-DEMO_YES=1 DEMO_SECONDS=3 DEMO_MUSIC=0 DEMO_DIR="$WORK/off" bash "$ROOT/scripts/demo.sh" "$BUILD_DIR" > "$WORK/off.log" 2>&1 ||
+DEMO_YES=1 DEMO_SECONDS=3 DEMO_MUSIC=0 DEMO_SOUND=0 DEMO_DIR="$WORK/off" bash "$ROOT/scripts/demo.sh" "$BUILD_DIR" > "$WORK/off.log" 2>&1 ||
   { cat "$WORK/off.log"; exit 1; }
 off="$("$PACK" pitch "$WORK/off/mix.wav" --from 0 --seconds 3)"
 echo "music off: $off"
-[ "$off" = silent ] || { echo "the music plays with the music setting off"; exit 1; }
+[ "$off" = silent ] || { echo "the run is not silent with the music and sound settings off"; exit 1; }

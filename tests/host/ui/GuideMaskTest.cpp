@@ -267,17 +267,20 @@ TEST_F(GuideMaskTest, TheHoleIsCutIntoTheOverlayImage) {
     ASSERT_EQ(img.width, 200);
     ASSERT_EQ(img.height, 100);
     auto alphaAt = [&](int x, int yUp) { return img.At(x, 99 - yUp)[3]; };
+    // Outside the hole the shader's shade (a translucent black), inside clear.
+    const int shade = alphaAt(5, 5);
+    EXPECT_GT(shade, 128);
+    EXPECT_EQ(img.At(5, 94)[0], 0);
     EXPECT_EQ(alphaAt(130, 60), 0);
     EXPECT_EQ(alphaAt(111, 51), 0);
     EXPECT_EQ(alphaAt(148, 68), 0);
-    EXPECT_EQ(alphaAt(108, 60), 255);
-    EXPECT_EQ(alphaAt(152, 60), 255);
-    EXPECT_EQ(alphaAt(130, 48), 255);
-    EXPECT_EQ(alphaAt(130, 72), 255);
-    EXPECT_EQ(alphaAt(5, 5), 255);
+    EXPECT_EQ(alphaAt(108, 60), shade);
+    EXPECT_EQ(alphaAt(152, 60), shade);
+    EXPECT_EQ(alphaAt(130, 48), shade);
+    EXPECT_EQ(alphaAt(130, 72), shade);
     mask->ResetMask();
     Step(0.02);
-    EXPECT_EQ(engine::ImageView(*mask->overlay()).At(100, 50)[3], 255);  // no hole left
+    EXPECT_EQ(engine::ImageView(*mask->overlay()).At(100, 50)[3], shade);  // no hole left
 }
 
 // On screen: the panel shows through the hole, darkened around it, the

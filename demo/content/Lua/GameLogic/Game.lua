@@ -6,6 +6,7 @@ local Lobby = require("GameLogic.Lobby")
 local Media = require("GameLogic.Media")
 local MiniGames = require("GameLogic.MiniGames")
 local Net = require("GameLogic.Net")
+local Stage = require("GameLogic.Stage")
 local Table = require("GameLogic.Table")
 
 -- coins: the balance, the server's once logged in; bet: the amount the
@@ -84,9 +85,10 @@ local function show(n, kind, r, who, where)
     where.log, r.choice, r.outcome, r.result, r.payout, Game.coins))
   showStatus()
   coinsChanged()
-  if r.result == "win" then
-    Lobby.NotifyWin(string.format("%s赢了 %d 金币！", TITLES[kind], r.payout - r.bet))
-  end
+  -- The stage lands the round; its result dialog brings the win's notice.
+  Stage.Land(kind, r, { coins = Game.coins, name = Game.name, line = line,
+                        notice = r.result == "win" and string.format("%s赢了 %d 金币！", TITLES[kind], r.payout - r.bet),
+                        again = function(k) Game.Play(k, "tap") end })
 end
 
 local function playOnDevice(n, kind, choice, who, why)
@@ -109,6 +111,7 @@ function Game.Play(kind, who)
   Game.round = Game.round + 1
   local n = Game.round
   local choice = MiniGames.RandomChoice(kind)
+  Stage.Begin(kind)
   if not Net.LoggedIn() then
     Game.Connect()  -- for the rounds to come
     return playOnDevice(n, kind, choice, who, { text = "未连接游戏服务器", log = "not logged in to a game server" })

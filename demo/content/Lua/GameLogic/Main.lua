@@ -3,6 +3,7 @@
 local Game = require("GameLogic.Game")
 
 function Main()
+  print("[demo] screen loading")
   Game.Start()
 end
 

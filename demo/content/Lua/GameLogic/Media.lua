@@ -1,6 +1,7 @@
--- The demo's sound and video: the lobby music and the click (sound ids 2
--- and 1 of the common configuration), and the intro scene played on the
--- video panel through the video manager when the main scene opens.
+-- The demo's sound and video: the lobby music, the click, the roll under a
+-- round and the win and lose sounds (sound ids 2, 1, 3, 4 and 5 of the
+-- common configuration), and the intro scene played on the video panel
+-- through the video manager when the main scene opens.
 local Media = {}
 
 function Media.EnterMain()
@@ -8,6 +9,7 @@ function Media.EnterMain()
   local panel = g_ResourcesManager:GetGameObject(nil, "2D/Gui/VideoPanel.prefab", false)
   if not panel then
     print("[demo] no video panel")
+    require("GameLogic.Guide").Start()
     return
   end
   Media.panel = panel
@@ -16,10 +18,25 @@ function Media.EnterMain()
   videos.avMediaPlayer = panel:GetComponent("MediaPlayer")
   videos.luaBridge = Media.bridge
   videos:initEvent("videos/intro.mp4")
+  print("[demo] screen video")
 end
 
 function Media.Click()
   SoundManager.Instance:PlayEffect(1, 0, false)
+end
+
+-- The rattle under a round while the server settles it, looping until the
+-- caller stops the effect id this returns.
+function Media.Roll()
+  return SoundManager.Instance:PlayEffect(3, 0, true)
+end
+
+function Media.Win()
+  SoundManager.Instance:PlayEffect(4, 0, false)
+end
+
+function Media.Lose()
+  SoundManager.Instance:PlayEffect(5, 0, false)
 end
 
 -- The video panel's events; true when the event was the panel's.
@@ -29,6 +46,9 @@ function Media.OnPanelEvent(bridge, event)
   if event == "OnVideoEnd" then
     VideoManager.Instance:CloseVideo()
     Media.panel:SetActive(false)
+    -- After the intro, the first run's guide (required here: it needs the
+    -- game screen, which needs this module).
+    require("GameLogic.Guide").Start()
   end
   return true
 end

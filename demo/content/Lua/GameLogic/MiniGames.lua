@@ -5,12 +5,12 @@
 -- messages carry.
 local MiniGames = {}
 
--- Per game: the server's name for it, the card on the main panel, and how
--- many choices the player has.
+-- Per game: the server's name for it, the card on the main panel, its
+-- title on screen, and how many choices the player has.
 MiniGames.Kinds = {
-  coin = { proto = "GK_COIN_TOSS", card = "Coin", name = "coin toss", choices = 2 },
-  dice = { proto = "GK_DICE", card = "Dice", name = "dice", choices = 2 },
-  finger = { proto = "GK_FINGER_GUESS", card = "Finger", name = "finger guessing", choices = 3 },
+  coin = { proto = "GK_COIN_TOSS", card = "Coin", name = "coin toss", title = "抛硬币", choices = 2 },
+  dice = { proto = "GK_DICE", card = "Dice", name = "dice", title = "掷骰子", choices = 2 },
+  finger = { proto = "GK_FINGER_GUESS", card = "Finger", name = "finger guessing", title = "猜拳", choices = 3 },
 }
 
 MiniGames.CoinFaces = { [0] = "正面", [1] = "反面" }

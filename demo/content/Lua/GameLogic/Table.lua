@@ -1,8 +1,14 @@
 -- The 3D table behind the main panel: a ground and a few things on a table,
 -- seen through the scene's camera rig, which a drag pans, a pinch zooms and
 -- a twist turns. The rig becomes the scene's camera control, so the touch
--- dispatcher hands it the gestures (before the scene itself).
-local Table = {}
+-- dispatcher hands it the gestures (before the scene itself). The things of
+-- the game being played move with its round (the coin flips, the dice
+-- roll, the cup spins) and carry the selection outline: they are put on the
+-- layer only the outline camera sees.
+local Table = { tweens = {}, selected = {} }
+
+-- Per game: the things on the table that belong to it.
+local Things = { coin = { "Coin" }, dice = { "Die1", "Die2" }, finger = { "Cup" } }
 
 function Table.Show()
   local root = g_ResourcesManager:GetGameObject(nil, "Common/Scene/Table3D.prefab", false)
@@ -10,6 +16,7 @@ function Table.Show()
     LuaHost.LogError("[demo] the 3D table is missing")
     return nil
   end
+  Table.root = root
   local rig = root:Find("Rig")
   local control = rig and rig:GetComponent("CameraControl")
   local scene = ScenesManager.Instance.CurrentScene
@@ -18,8 +25,86 @@ function Table.Show()
     return root
   end
   scene.SceneCameraControl = control
+  Table.control = control
+  Table.rest = {}
+  for _, names in pairs(Things) do
+    for _, name in ipairs(names) do
+      local thing = root:Find("Table/" .. name)
+      Table.rest[name] = { angles = thing.transform.localEulerAngles, position = thing.transform.localPosition }
+    end
+  end
   print("[demo] 3D table shown")
   return root
+end
+
+local function thing(name)
+  return Table.root and Table.root:Find("Table/" .. name)
+end
+
+local function stop()
+  for _, tween in ipairs(Table.tweens) do
+    if tween:IsActive() then tween:Kill(false) end
+  end
+  Table.tweens = {}
+end
+
+local function keep(tween)
+  Table.tweens[#Table.tweens + 1] = tween
+  return tween
+end
+
+-- The outline goes on the things of kind (none: on nothing).
+function Table.Select(kind)
+  for _, obj in ipairs(Table.selected) do obj.layer = LayerManager.Default end
+  Table.selected = {}
+  for _, name in ipairs(kind and Things[kind] or {}) do
+    local obj = thing(name)
+    if obj then
+      obj.layer = LayerManager.Selected
+      Table.selected[#Table.selected + 1] = obj
+    end
+  end
+end
+
+-- What the edge indicator follows: the outlined thing, else the coin.
+function Table.Target()
+  return Table.selected[1] or thing("Coin")
+end
+
+-- The round of kind starts: its things are outlined and move until Land.
+function Table.Spin(kind)
+  if not Table.root then return end
+  stop()
+  Table.Select(kind)
+  for _, name in ipairs(Things[kind]) do
+    local obj = thing(name)
+    local rest = Table.rest[name]
+    obj.transform.localPosition = rest.position
+    if kind == "coin" then
+      keep(g_GlideManager:DORotate(obj, { x = rest.angles.x + 360, y = rest.angles.y, z = rest.angles.z }, 0.25,
+        RotateMode.FastBeyond360)):SetLoops(-1):SetEase(Ease.Linear)
+    elseif kind == "dice" then
+      keep(g_GlideManager:DORotate(obj, { x = rest.angles.x + 360, y = rest.angles.y + 360, z = rest.angles.z }, 0.4,
+        RotateMode.FastBeyond360)):SetLoops(-1):SetEase(Ease.Linear)
+    else
+      keep(g_GlideManager:DORotate(obj, { x = rest.angles.x, y = rest.angles.y + 360, z = rest.angles.z }, 0.5,
+        RotateMode.FastBeyond360)):SetLoops(-1):SetEase(Ease.Linear)
+    end
+  end
+end
+
+-- The round is settled: the things come to rest where they started, the
+-- coin with its landed face up (turned over for tails).
+function Table.Land(kind, r)
+  if not Table.root then return end
+  stop()
+  for _, name in ipairs(Things[kind]) do
+    local obj = thing(name)
+    local rest = Table.rest[name]
+    local flip = (kind == "coin" and r.outcome == 1) and 180 or 0
+    keep(g_GlideManager:DORotate(obj, { x = rest.angles.x + flip, y = rest.angles.y, z = rest.angles.z }, 0.3,
+      RotateMode.Fast)):SetEase(Ease.OutBounce)
+  end
 end
 
 return Table
