@@ -6,7 +6,6 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "host/resources/ResourceManager.h"
 
 void Panel_Bg::Apply() {
     if (!bgMat)
@@ -80,10 +79,10 @@ void UIColor::SetEffectType(int v) {
     gameObject()->GetComponentsInChildren(images, true);
     for (auto* img : images) {
         if (!img->material || img->material->name != "UI/UIColor") {
-            std::string shader = kShader;
-            if (auto* rm = ResourceManager::Instance())
-                if (auto a = rm->GetAsset<engine::Asset>(kShader, true)) shader = a->name();
-            img->material = std::make_shared<engine::Material>(shader);
+            // By content path: the shader loader reads the asset through the
+            // resource manager (an asset's own name is its path inside its
+            // bundle, which would be resolved a second time).
+            img->material = std::make_shared<engine::Material>(kShader);
             img->material->name = "UI/UIColor";
         }
         img->material->SetInt("_type", v);

@@ -41,7 +41,11 @@ TEST(FastRunTest, TheSameFastRunAgainstTheSameServersGivesTheSameFrames) {
     const fs::path touches = dir / "touches.txt";
     {
         std::ofstream t(touches);
-        t << "t=9.0 tap 228 240\nt=9.5 tap 568 240\nt=10.0 tap 908 240\n";
+        // The three games' buttons, the last once the first-run guide is
+        // through (its coin and dice steps are the first two taps, then a
+        // tap on the coin on the table and the chip's drag).
+        t << "t=9.0 tap 228 240\nt=9.5 tap 568 240\nt=10.2 tap 679 345\nt=10.9 drag 1088 300 788 300 0.4\n"
+             "t=11.8 tap 908 240\n";
     }
 
     std::string shots[2];

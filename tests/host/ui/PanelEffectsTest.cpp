@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/Shader.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFixture.h"
+#include "host/resources/ResourcesFixture.h"
 
 namespace {
 
@@ -87,6 +91,32 @@ TEST_F(PanelEffectsTest, ColourEffectSwitchesImagesAndFadesTexts) {
     EXPECT_EQ(img->material, mat);  // already on the colour-effect material
     EXPECT_EQ(img->material->GetInt("_type"), 0);
     EXPECT_FLOAT_EQ(text->color().a, 1.0f);
+}
+
+// The colour effect's shader comes from the content's bundle by its content
+// path; nothing asks for the asset's path inside the bundle as if it were
+// a content path.
+struct UIColorShaderTest : ::testing::Test, velto_test::ResourcesFixture {};
+
+TEST_F(UIColorShaderTest, TheColourEffectsShaderComesFromTheContent) {
+    engine::BundleWriter w;
+    w.Add("assets/standaloneresources/common/shaders/uicolor.shader", engine::AssetKind::Shader,
+          "Shader \"UI/UIColor\" { Properties { _MainTex (\"t\", 2D) = \"white\" {} _type (\"e\", Int) = 0 } }");
+    storage.WritePackage({{"common/shaders.xab", w.Serialize()}});
+    auto* canvas = world.CreateObject("Canvas");
+    canvas->ReplaceTransform<engine::RectTransform>();
+    canvas->AddComponent<engine::Canvas>();
+    auto* panel = world.CreateObject("Panel", canvas);
+    panel->ReplaceTransform<engine::RectTransform>();
+    auto* img = panel->AddComponent<engine::Image>();
+    panel->AddComponent<UIColor>()->SetEffectType(1);
+    ASSERT_NE(img->material, nullptr);
+    ASSERT_NE(img->material->shaderAsset(), nullptr);
+    EXPECT_EQ(img->material->shaderAsset()->name, "UI/UIColor");
+    EXPECT_TRUE(img->material->HasProperty("_type"));
+    EXPECT_EQ(img->material->GetInt("_type"), 1);
+    EXPECT_FALSE(log.Contains(engine::LogLevel::Error, "standaloneresources/assets")) << "a bundle path mapped twice";
+    engine::Shader::ResetRegistry();
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ local Steps = {
   { name = "hard", target = "MainPanel/Coin/Play", kind = "UIGuideObject", tip = "点这里，开始第一局抛硬币" },
   { name = "weak", target = "MainPanel/Dice/Play", kind = "UIGuideObject", weak = true,
     tip = "这里是掷骰子；点别处继续" },
-  { name = "scene", target = "Table3D/Table/Coin", kind = "SceneGuideObject", weak = true,
+  { name = "scene", target = "Table3D/Table/Coin", kind = "SceneGuideObject", weak = true, quiet = "MainPanel",
     tip = "点一下桌上的硬币" },
   { name = "drag", target = "GamePanel/Chip", kind = "AttackGuideObject", tip = "把筹码拖到桌上" },
 }
@@ -58,9 +58,18 @@ local function finish()
   if Guide.done then Guide.done() end
 end
 
+-- A step on the table quiets the panel over it: the panel keeps showing
+-- but takes no touches, so a tap in the hole reaches the table.
+local function quiet(step, on)
+  local panel = step and step.quiet and GameObject.Find(step.quiet)
+  local raycaster = panel and panel:GetComponent("GraphicRaycaster")
+  if raycaster then raycaster.enabled = not on end
+end
+
 -- Arms step i: puts its guide object on the target; the host asks for the
 -- guide (OnRequestGuide) once the target has settled.
 local function arm(i)
+  quiet(Steps[Guide.index], false)
   Guide.index = i
   local step = Steps[i]
   if not step then return finish() end
@@ -80,6 +89,7 @@ local function arm(i)
   end
   obj:Reset()
   step.object = obj
+  quiet(step, true)
   tip(step.tip)
   say("guide step " .. step.name)
 end

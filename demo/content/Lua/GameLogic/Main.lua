@@ -7,7 +7,15 @@ function Main()
   Game.Start()
 end
 
-function beforeSceneLoad(scene) print("[demo] scene " .. scene .. " loading") end
+-- How far the switch to the scene has come: the engine's load (half)
+-- and the script's own loading (the other half).
+function beforeSceneLoad(scene)
+  local manager = ScenesManager.Instance
+  local op = manager:GetLoadingProgress()
+  local engineDone = op and string.format(", the engine's load %d%%%s", math.floor(op.progress * 100),
+    op.isDone and " (done)" or "") or ""
+  print(string.format("[demo] scene %s loading: %d%%%s", scene, manager:GetLoadingProcess(), engineDone))
+end
 
 function afterSceneLoad(scene)
   print("[demo] scene " .. scene .. " loaded")
@@ -17,7 +25,8 @@ end
 function onSceneActive(scene) print("[demo] scene " .. scene .. " active") end
 
 function SceneLuaBridgeCall(scene, event, ...)
-  if event ~= "UpdatePerSecond" then print("[demo] " .. scene .. " event " .. event) end
+  if event == "UpdatePerSecond" then return require("GameLogic.Stage").OnSecond() end
+  print("[demo] " .. scene .. " event " .. event)
 end
 
 function UILuaBridgeInvoke(bridge, event, ...) Game.OnPanelEvent(bridge, event, ...) end

@@ -39,10 +39,26 @@ function Media.Lose()
   SoundManager.Instance:PlayEffect(5, 0, false)
 end
 
+-- The picture keeps the video's shape: the screen is made as high as the
+-- panel and as wide as the video's aspect gives (bars at the sides).
+function Media.Fit()
+  local raw = VideoManager.Instance.avMediaPlayer.target
+  local picture = raw and raw.texture
+  if not picture or picture.height == 0 then return end
+  local screen = raw.gameObject.transform
+  local height = Media.panel.transform.sizeDelta.y
+  local width = math.floor(height * picture.width / picture.height + 0.5)
+  screen.anchorMin = { x = 0.5, y = 0.5 }
+  screen.anchorMax = { x = 0.5, y = 0.5 }
+  screen.sizeDelta = { x = width, y = height }
+  print(string.format("[demo] intro video %dx%d, shown %dx%d", picture.width, picture.height, width, height))
+end
+
 -- The video panel's events; true when the event was the panel's.
 function Media.OnPanelEvent(bridge, event)
   if bridge ~= Media.bridge then return false end
   if event == "OnVideoReady" or event == "OnVideoEnd" then print("[demo] intro video " .. event) end
+  if event == "OnVideoFirstFrameReady" then Media.Fit() end
   if event == "OnVideoEnd" then
     VideoManager.Instance:CloseVideo()
     Media.panel:SetActive(false)

@@ -60,7 +60,10 @@ function Result.Show(kind, r, info)
   component("Detail", "Text").text = string.format("%s　现有 %d 金币", info.line, info.coins)
   component("Bar", "ProgressBar").Value = math.min(1, math.max(0, info.coins / Result.goal))
   component("Ring", "CircleImage").fillPercent = Result.wins / Result.rounds
-  Result.root:Find("Dialog"):SetActive(true)
+  -- A lost round's dialog is greyed, a draw's faded.
+  local dialog = Result.root:Find("Dialog")
+  dialog:GetComponent("UIColor").EffectType = (r.result == "lose" and 1) or (r.result == "draw" and 2) or 0
+  dialog:SetActive(true)
   if not Result.open then
     Result.open = true
     Effects.BlurBehind(true)

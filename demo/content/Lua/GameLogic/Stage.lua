@@ -40,7 +40,7 @@ end
 -- The chip: dragged far enough toward the table it places the bet (what
 -- the guide's drag step asks for) and glides back to its place.
 local function hookChip()
-  local chip = find("Chip")
+  local chip = Stage.chip
   local home = chip.transform.anchoredPosition
   local listener = UIEventListener.Get(chip)
   listener.onBeginDrag = function() Stage.dragged = 0 end
@@ -101,9 +101,35 @@ function Stage.Prepare()
     die = find("Stage/Die").transform.localEulerAngles,
   }
   find("Stage"):SetActive(false)
+  -- Kept: the guide lifts the chip out of the panel for a while.
+  Stage.chip = find("Chip")
+  Stage.bridge:GetMainComponent("Turn"):AddClick(function()
+    Media.Click()
+    Table.Turn(90)
+  end)
   hookChip()
   followTarget()
   return true
+end
+
+-- Once a second (the scene's tick): a round the server takes long over
+-- says so, and after a while without a touch the chip calls the player.
+local IDLE = 12
+function Stage.OnSecond()
+  if Stage.kind and Stage.rolling and Time.time - Stage.began > 5 then
+    setText("Stage/Line", "游戏服务器响应较慢，请稍候……")
+  end
+  if not Stage.root then return end
+  local idle = Time.fixedTime - TouchDispatcher.Instance.LastTouchEventTime > IDLE
+  if idle and not Stage.calling then
+    Stage.calling = g_GlideManager:DoScale(Stage.chip, { x = 1, y = 1, z = 1 }, { x = 1.2, y = 1.2, z = 1 }, 0.5)
+      :SetLoops(-1):SetEase(Ease.InOutQuad)
+    say("idle: the chip calls")
+  elseif not idle and Stage.calling then
+    Stage.calling:Kill(false)
+    Stage.calling = nil
+    Stage.chip.transform.localScale = { x = 1, y = 1, z = 1 }
+  end
 end
 
 -- fn runs once when the chip is next dragged onto the table.
@@ -167,7 +193,7 @@ function Stage.Begin(kind)
   say("screen game")
   Spin[kind]()
   Stage.roll = Media.Roll()
-  Table.Spin(kind)
+  Stage.spinFor = math.max(Stage.minSpin, Table.Spin(kind))
   -- The faces change a few times a second while it rolls.
   local round = {}
   Stage.round = round
@@ -216,7 +242,7 @@ function Stage.Land(kind, r, info)
     return Result.Show(kind, r, info)
   end
   -- It spins a little while at least, however fast the server answered.
-  local left = Stage.minSpin - (Time.time - Stage.began)
+  local left = (Stage.spinFor or Stage.minSpin) - (Time.time - Stage.began)
   if left > 0 then
     Stage.bridge:DelayCall(left, function() Stage.LandNow(kind, r, info) end, Stage)
   else
@@ -234,7 +260,7 @@ function Stage.LandNow(kind, r, info)
   Faces[kind](r)
   Table.Land(kind, r)
   setText("Stage/Line", info.line .. "　" .. MiniGames.Words[r.result])
-  Stage.bridge:DelayCall(0.4, function()
+  Stage.bridge:DelayCall(0.35, function()
     if Stage.kind ~= kind then return end
     Stage.root:Find("Stage"):SetActive(false)
     Stage.kind = nil

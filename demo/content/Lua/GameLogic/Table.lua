@@ -26,6 +26,8 @@ function Table.Show()
   end
   scene.SceneCameraControl = control
   Table.control = control
+  -- The scene's once-a-second call ("UpdatePerSecond" to SceneLuaBridgeCall).
+  scene:GetSceneLuaBridge().EnabledUpdatePerSecond = true
   Table.rest = {}
   for _, names in pairs(Things) do
     for _, name in ipairs(names) do
@@ -66,16 +68,44 @@ function Table.Select(kind)
   end
 end
 
+-- Turns the table a quarter, as a twist of two fingers would (for players
+-- with a mouse): the camera control gets the same report a twist gives.
+function Table.Turn(degrees)
+  if not Table.control then return end
+  local twist = Gesture.New()
+  twist.touchCount = 2
+  twist.twistAngle = degrees
+  Table.control:On_Twist(twist)
+  print(string.format("[demo] table turned %d degrees", degrees))
+end
+
 -- What the edge indicator follows: the outlined thing, else the coin.
 function Table.Target()
   return Table.selected[1] or thing("Coin")
 end
 
+-- The camera leans in and back when a round starts (a clip of the shared
+-- animations on the rig's camera); a round started while it still leans
+-- starts it over.
+-- Answers the clip's length (0 without it).
+local function push()
+  local anim = Table.control:AddAnimation("CameraPush.anim", "push")
+  local state = anim and anim:GetState("push")
+  if not state then return 0 end
+  state.wrapMode = WrapMode.Once
+  state.time = 0
+  Table.control:PlayAnimation("push")
+  return state.clip and state.clip.length or 0
+end
+
 -- The round of kind starts: its things are outlined and move until Land.
+-- Answers how long the camera leans (the least time the round spins).
 function Table.Spin(kind)
-  if not Table.root then return end
+  if not Table.root then return 0 end
   stop()
   Table.Select(kind)
+  Table.control:SetOutLineShader(0)
+  local lean = push()
   for _, name in ipairs(Things[kind]) do
     local obj = thing(name)
     local rest = Table.rest[name]
@@ -91,13 +121,16 @@ function Table.Spin(kind)
         RotateMode.FastBeyond360)):SetLoops(-1):SetEase(Ease.Linear)
     end
   end
+  return lean
 end
 
 -- The round is settled: the things come to rest where they started, the
--- coin with its landed face up (turned over for tails).
+-- coin with its landed face up (turned over for tails); a lost round's
+-- outline turns red.
 function Table.Land(kind, r)
   if not Table.root then return end
   stop()
+  Table.control:SetOutLineShader(r.result == "lose" and 1 or 0)
   for _, name in ipairs(Things[kind]) do
     local obj = thing(name)
     local rest = Table.rest[name]
