@@ -88,7 +88,8 @@ TEST(DemoPlayTest, TheScriptedGameShowsEachScreenAndTheServerSettlesEachRound) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
 
     // One snapshot of each screen, each taken once the screen was up.
-    for (const char* screen : {"loading", "video", "main", "result", "table", "history", "rules", "settings", "dialog"}) {
+    for (const char* screen :
+         {"loading", "video", "main", "guide", "result", "table", "history", "rules", "settings", "dialog"}) {
         EXPECT_EQ(Lines(log, std::string("snapshot ") + screen + " written to ").size(), 1u) << screen;
         EXPECT_TRUE(fs::is_regular_file(demo / (std::string(screen) + ".png"))) << screen;
     }
@@ -131,9 +132,16 @@ TEST(DemoPlayTest, TheScriptedGameShowsEachScreenAndTheServerSettlesEachRound) {
             }
         EXPECT_GT(red, 50) << "the dialog's red link";
     }
-    // The script's three rounds and the three tapped.
-    const auto rounds = Lines(log, "[demo] round ");
+    // The script's three rounds and the three tapped, each also told as
+    // settled (game and outcome) when its reply came.
+    std::vector<std::string> rounds;
+    for (const auto& line : Lines(log, "[demo] round "))
+        if (line.find(" settled ") == std::string::npos) rounds.push_back(line);
     ASSERT_EQ(rounds.size(), 6u) << log;
+    const std::regex told(R"(\[demo\] round (coin|dice|finger) settled (WIN|LOSE|DRAW)$)");
+    const auto settledLines = Lines(log, " settled ");
+    EXPECT_EQ(settledLines.size(), 6u) << log;
+    for (const auto& line : settledLines) EXPECT_TRUE(std::regex_search(line, told)) << line;
     // The server numbers the player's rounds after the 40 it arrives with
     // (--past-rounds), one after another.
     const std::regex settled(R"(\[demo\] round (\d+) .*\((script|tap), server round (\d+)\))");

@@ -5,16 +5,22 @@ local Game = require("GameLogic.Game")
 function Main()
   print("[demo] screen loading")
   Game.Start()
+  -- The switch to the main scene, while the engine loads it.
+  StartCoroutine(function()
+    local manager = ScenesManager.Instance
+    WaitUntil(function() return manager:GetLoadingProgress() ~= nil or manager.CurrSceneID == SceneID.Main end)
+    local op = manager:GetLoadingProgress()
+    if op then
+      print(string.format("[demo] switching to the main scene: the engine's load %d%%%s", math.floor(op.progress * 100),
+        op.isDone and " (done)" or ""))
+    end
+  end)
 end
 
--- How far the switch to the scene has come: the engine's load (half)
--- and the script's own loading (the other half).
+-- How far the switch to the scene has come (the engine's load and the
+-- script's own loading, half each).
 function beforeSceneLoad(scene)
-  local manager = ScenesManager.Instance
-  local op = manager:GetLoadingProgress()
-  local engineDone = op and string.format(", the engine's load %d%%%s", math.floor(op.progress * 100),
-    op.isDone and " (done)" or "") or ""
-  print(string.format("[demo] scene %s loading: %d%%%s", scene, manager:GetLoadingProcess(), engineDone))
+  print(string.format("[demo] scene %s loading: %d%%", scene, ScenesManager.Instance:GetLoadingProcess()))
 end
 
 function afterSceneLoad(scene)

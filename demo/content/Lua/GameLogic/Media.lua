@@ -5,7 +5,17 @@
 local Media = {}
 
 function Media.EnterMain()
+  -- The main scene again while the intro still starts: it is not started twice.
+  if Media.task and Media.task.Running then return end
   SoundManager.Instance:PlayMusic(2, 0, true)
+  -- A sound file missing from the content leaves the source without a clip.
+  local music = SoundManager.Instance.MusicObject
+  local clip = music and music.clip
+  if clip then
+    print(string.format("[demo] lobby music %s, %.1f s", clip.name, clip.length))
+  else
+    print("[demo] no lobby music (make demo generates the sounds)")
+  end
   local panel = g_ResourcesManager:GetGameObject(nil, "2D/Gui/VideoPanel.prefab", false)
   if not panel then
     print("[demo] no video panel")
@@ -17,7 +27,7 @@ function Media.EnterMain()
   local videos = VideoManager.Instance
   videos.avMediaPlayer = panel:GetComponent("MediaPlayer")
   videos.luaBridge = Media.bridge
-  videos:initEvent("videos/intro.mp4")
+  Media.task = videos:initEvent("videos/intro.mp4")
   print("[demo] screen video")
 end
 

@@ -6,7 +6,8 @@ local Effects = require("GameLogic.Effects")
 local Media = require("GameLogic.Media")
 local MiniGames = require("GameLogic.MiniGames")
 
-local Result = { open = false, rounds = 0, wins = 0, goal = 1000 }
+-- goal: the coins the bar counts toward.
+local Result = { open = false, rounds = 0, wins = 0, goal = 2000 }
 
 local function say(text)
   print("[demo] " .. text)
