@@ -57,7 +57,7 @@ sed -i 's/欢迎来到小游戏乐园/欢迎来到小游戏乐园（新版内容
 # The sounds and the intro video are made here, by our own tools: the lobby
 # melody (its first note is C5, 523.25 Hz), the click, the rattle under a
 # round (it loops), a rising arpeggio for a win, a falling pair for a loss,
-# and a 2 s video.
+# the frames of a win's halo, and a 2 s video.
 for src in "$DEMO/src1" "$DEMO/src2"; do
   mkdir -p "$src/Sounds/Music" "$src/Sounds/UI" "$src/Sounds/Game"
   "$PACK" sound "$src/Sounds/Music/lobby.mp3" --amplitude 0.5 \
@@ -68,6 +68,11 @@ for src in "$DEMO/src1" "$DEMO/src2"; do
   "$PACK" sound "$src/Sounds/Game/win.mp3" --amplitude 0.45 \
     --notes 523.25:0.1,659.25:0.1,783.99:0.1,1046.5:0.35
   "$PACK" sound "$src/Sounds/Game/lose.mp3" --amplitude 0.4 --notes 392:0.18,261.63:0.4
+  # The frames of a win's halo: a gold ring whose gap goes round.
+  for i in 0 1 2 3; do
+    "$PACK" picture "$src/UIAtlas/Effects/Halo$i.png" --shape ring --size 48x48 --color 255,208,64,255 \
+      --turn "0.$((i * 25))"
+  done
 done
 # The lobby's pictures, drawn by velto-pack: the eight frames of the coin
 # that spins beside the daily bonus (sprites lobby/coin0 ... coin7).

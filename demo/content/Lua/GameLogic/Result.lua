@@ -44,6 +44,35 @@ local function make()
   return true
 end
 
+-- The star that twinkles by the heading of a win: a frame animation of the
+-- generated star pictures (UIAtlas/Effects/Star0..3.png); without them
+-- (content built without make demo's pictures) there is no star.
+local function twinkle()
+  local star = Result.root:Find("Dialog/Star")
+  local effect = star:GetComponent("UIEffect")
+  if not Result.frames then
+    Result.frames = {}
+    for i = 0, 3 do
+      local sprite = g_ResourcesManager:LoadSprite("Effects/Star" .. i .. ".png")
+      if not sprite then
+        Result.frames = false
+        break
+      end
+      Result.frames[#Result.frames + 1] = sprite
+    end
+    if Result.frames then
+      effect.mSprites = Result.frames
+      -- The star as large as its pictures.
+      local picture = Result.frames[1].texture
+      star.transform.sizeDelta = { x = picture.width, y = picture.height }
+      effect.mComplete:AddListener(function() say("star twinkled") end)
+    end
+  end
+  if not Result.frames then return end
+  star:SetActive(true)
+  effect:Reset()
+end
+
 -- Opens the dialog for a settled round of kind (r: choice, outcome,
 -- result, payout; info: coins, name, line, and again(kind) to replay).
 function Result.Show(kind, r, info)
@@ -73,6 +102,7 @@ function Result.Show(kind, r, info)
   if r.result == "win" then
     Media.Win()
     Effects.Sparks(Result.root:Find("Sparks"))
+    twinkle()
     Effects.Notice(string.format("%s 在%s中赢了 %d 金币", who, game.title, r.payout))
   else
     Media.Lose()
