@@ -132,6 +132,19 @@ TEST(DemoPlayTest, TheScriptedGameShowsEachScreenAndTheServerSettlesEachRound) {
             }
         EXPECT_GT(red, 50) << "the dialog's red link";
     }
+    // The guide lifts the lobby's first button above its mask: the button
+    // shows as bright as in the lobby, the third game's button is shaded.
+    auto guide = Shot(demo, "guide");
+    if (main && guide) {
+        EXPECT_NEAR(guide->GetPixel(150, 240).b, main->GetPixel(150, 240).b, 0.02f) << "the lifted button at (150, 240)";
+        EXPECT_LT(guide->GetPixel(850, 240).b, main->GetPixel(850, 240).b - 0.3f) << "the shaded button at (850, 240)";
+    }
+    // The result dialog's frame (grey) stands in the middle of the lobby.
+    if (result) {
+        const engine::Color frame = result->GetPixel(330, 200);
+        EXPECT_NEAR(frame.r, 0.2f, 0.02f) << "the result dialog's frame at (330, 200)";
+        EXPECT_NEAR(frame.b, 0.2f, 0.02f) << "the result dialog's frame at (330, 200)";
+    }
     // The script's three rounds and the three tapped, each also told as
     // settled (game and outcome) when its reply came.
     std::vector<std::string> rounds;
