@@ -88,10 +88,12 @@ void RegisterListTypes() {
         auto scene = r.Register<SceneGuideObject>("SceneGuideObject");
         GuideFields(scene);
         scene.Field("size", &SceneGuideObject::size).Field("offset", &SceneGuideObject::offset);
-        r.Register<GuideMask>("GuideMask")
-            .Field("mIsWeakGuide", &GuideMask::mIsWeakGuide)
+        // The mask's tint (its shade: the overlay is drawn white but for the
+        // hole) and raycast target, as any graphic's.
+        auto mask = r.Register<GuideMask>("GuideMask");
+        engine::fields::GraphicFields(mask);
+        mask.Field("mIsWeakGuide", &GuideMask::mIsWeakGuide)
             .Field("mIsHardGuide", &GuideMask::mIsHardGuide)
-            .Field("raycastTarget", &GuideMask::raycastTarget)
             .Reference("finger", &GuideMask::finger)
             .Reference("_maskRect", &GuideMask::_maskRect);
         r.Register<Notice>("Notice").Field("delayTime", &Notice::delayTime);

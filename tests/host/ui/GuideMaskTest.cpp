@@ -1,4 +1,5 @@
 #include "host/ui/GuideMask.h"
+#include "host/ui/ListTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bundle/ObjectTemplate.h"
 #include "engine/input/Input.h"
 #include "engine/input/TouchGestures.h"
 #include "host/input/GestureRecognizer.h"
@@ -267,20 +269,17 @@ TEST_F(GuideMaskTest, TheHoleIsCutIntoTheOverlayImage) {
     ASSERT_EQ(img.width, 200);
     ASSERT_EQ(img.height, 100);
     auto alphaAt = [&](int x, int yUp) { return img.At(x, 99 - yUp)[3]; };
-    // Outside the hole the shader's shade (a translucent black), inside clear.
-    const int shade = alphaAt(5, 5);
-    EXPECT_GT(shade, 128);
-    EXPECT_EQ(img.At(5, 94)[0], 0);
     EXPECT_EQ(alphaAt(130, 60), 0);
     EXPECT_EQ(alphaAt(111, 51), 0);
     EXPECT_EQ(alphaAt(148, 68), 0);
-    EXPECT_EQ(alphaAt(108, 60), shade);
-    EXPECT_EQ(alphaAt(152, 60), shade);
-    EXPECT_EQ(alphaAt(130, 48), shade);
-    EXPECT_EQ(alphaAt(130, 72), shade);
+    EXPECT_EQ(alphaAt(108, 60), 255);
+    EXPECT_EQ(alphaAt(152, 60), 255);
+    EXPECT_EQ(alphaAt(130, 48), 255);
+    EXPECT_EQ(alphaAt(130, 72), 255);
+    EXPECT_EQ(alphaAt(5, 5), 255);
     mask->ResetMask();
     Step(0.02);
-    EXPECT_EQ(engine::ImageView(*mask->overlay()).At(100, 50)[3], shade);  // no hole left
+    EXPECT_EQ(engine::ImageView(*mask->overlay()).At(100, 50)[3], 255);  // no hole left
 }
 
 // On screen: the panel shows through the hole, darkened around it, the
@@ -449,6 +448,24 @@ TEST_F(GuideMaskTest, AWeakSceneGuideLetsATapInsideTheHoleThroughAndAsksLuaLater
     hole->SetSizeDelta(spot->size);
     Tap({100, 100});
     EXPECT_EQ(Count("OnEndWeakGuide"), 1);
+}
+
+// A template gives the mask its shade as any graphic's colour.
+TEST_F(GuideMaskTest, ATemplateTintsTheMask) {
+    RegisterListTypes();
+    engine::TemplateNode node;
+    std::string why;
+    ASSERT_TRUE(engine::ParseTemplate(nlohmann::json::parse(R"({"name": "Guide", "transform": {"type": "RectTransform"},
+        "components": [{"type": "GuideMask", "color": [0, 0, 0, 0.72], "raycastTarget": false}]})"),
+                                      node, &why))
+        << why;
+    engine::GameObject* made = engine::InstantiateTemplate(world, node, canvas);
+    ASSERT_NE(made, nullptr);
+    auto* mask = made->GetComponent<GuideMask>();
+    ASSERT_NE(mask, nullptr);
+    EXPECT_FLOAT_EQ(mask->color().a, 0.72f);
+    EXPECT_FLOAT_EQ(mask->color().r, 0.0f);
+    EXPECT_FALSE(mask->raycastTarget);
 }
 
 }  // namespace

@@ -21,11 +21,12 @@ function Effects.Sparks(parent)
   return sparks
 end
 
--- A win notice: the lobby's own notice when it offers one, else a notice of
--- ours handed to the notice manager directly.
+-- A win notice: the lobby's own (Lobby.NotifyWin, which minds the player's
+-- notices switch) when it offers one, else a notice of ours handed to the
+-- notice manager directly.
 function Effects.Notice(text)
   local lobby = package.loaded["GameLogic.Lobby"]
-  if type(lobby) == "table" and type(lobby.Notice) == "function" then return lobby.Notice(text) end
+  if type(lobby) == "table" and type(lobby.NotifyWin) == "function" then return lobby.NotifyWin(text) end
   local area = GameObject.Find("MainPanel/Notices") or GameObject.Find("GamePanel/Notices")
   local notice = g_ResourcesManager:GetGameObject(area, "2D/Gui/PlayNotice.prefab", false)
   if not notice then

@@ -73,6 +73,13 @@ local function twinkle()
   effect:Reset()
 end
 
+-- The notice of a won round (the text Game.lua gives, else ours).
+function Result.Notice(kind, r, info)
+  if r.result ~= "win" then return end
+  local who = (info.name and info.name ~= "") and info.name or "玩家"
+  Effects.Notice(info.notice or string.format("%s 在%s中赢了 %d 金币", who, MiniGames.Kinds[kind].title, r.payout))
+end
+
 -- Opens the dialog for a settled round of kind (r: choice, outcome,
 -- result, payout; info: coins, name, line, and again(kind) to replay).
 function Result.Show(kind, r, info)
@@ -81,7 +88,6 @@ function Result.Show(kind, r, info)
   if r.result == "win" then Result.wins = Result.wins + 1 end
   Result.kind = kind
   Result.again = info.again
-  local game = MiniGames.Kinds[kind]
   local who = (info.name and info.name ~= "") and info.name or "玩家"
   local heading = (r.result == "win" and string.format("%s 赢了 %d 金币！", who, r.payout))
     or (r.result == "draw" and string.format("%s 打平，退回 %d 金币", who, r.payout))
@@ -103,7 +109,7 @@ function Result.Show(kind, r, info)
     Media.Win()
     Effects.Sparks(Result.root:Find("Sparks"))
     twinkle()
-    Effects.Notice(string.format("%s 在%s中赢了 %d 金币", who, game.title, r.payout))
+    Result.Notice(kind, r, info)
   else
     Media.Lose()
   end

@@ -182,6 +182,9 @@ end
 function Stage.Begin(kind)
   Result.Close()
   if not open() then return end
+  -- A landed round whose dialog this round pre-empts keeps its notice.
+  if Stage.landed then Result.Notice(unpack(Stage.landed)) end
+  Stage.landed = nil
   Stage.bridge:StopDelayCall(Stage)
   stopTweens()
   if Stage.roll then SoundManager.Instance:StopEffect(Stage.roll) end
@@ -241,6 +244,9 @@ function Stage.Land(kind, r, info)
     -- Another round took the stage; this one only goes to the dialog.
     return Result.Show(kind, r, info)
   end
+  -- Settled: until its dialog shows, a round started meanwhile keeps its
+  -- notice (see Begin).
+  Stage.landed = { kind, r, info }
   -- It spins a little while at least, however fast the server answered.
   local left = (Stage.spinFor or Stage.minSpin) - (Time.time - Stage.began)
   if left > 0 then
@@ -261,6 +267,7 @@ function Stage.LandNow(kind, r, info)
   Table.Land(kind, r)
   setText("Stage/Line", info.line .. "　" .. MiniGames.Words[r.result])
   Stage.bridge:DelayCall(0.35, function()
+    Stage.landed = nil
     if Stage.kind ~= kind then return end
     Stage.root:Find("Stage"):SetActive(false)
     Stage.kind = nil
