@@ -52,7 +52,12 @@ TEST(PromptWaitTest, APromptAnsweredAfterTwentySecondsStillPlaysEveryScriptedRou
     tree.serverList.gameServerUrl = game.url();
     ASSERT_TRUE(velto::pack::BuildServerTree(b2, dir / "server", tree, &error)) << error;
     // Taps on the three games' buttons at counted times.
-    TempDir::Write(dir / "touches.txt", "t=9.0 tap 228 240\nt=9.5 tap 568 240\nt=10.0 tap 908 240\n");
+    // The three games' buttons, the last once the first-run guide is through
+    // (its coin and dice steps are the first two taps, then a tap on the coin
+    // on the table and the chip's drag).
+    TempDir::Write(dir / "touches.txt",
+                   "t=9.0 tap 228 240\nt=9.5 tap 568 240\nt=10.2 tap 679 345\nt=10.9 drag 1088 300 788 300 0.4\n"
+                   "t=11.8 tap 908 240\n");
 
     int terminal = -1, answers = -1;
     ASSERT_EQ(openpty(&terminal, &answers, nullptr, nullptr, nullptr), 0);
