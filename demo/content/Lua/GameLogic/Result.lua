@@ -44,16 +44,16 @@ local function make()
   return true
 end
 
--- The star that twinkles by the heading of a win: a frame animation of the
--- generated star pictures (UIAtlas/Effects/Star0..3.png); without them
--- (content built without make demo's pictures) there is no star.
-local function twinkle()
-  local star = Result.root:Find("Dialog/Star")
-  local effect = star:GetComponent("UIEffect")
-  if not Result.frames then
+-- The halo that turns by the heading of a win: a frame animation of the
+-- generated ring pictures (UIAtlas/Effects/Halo0..3.png); without them
+-- (content built without make demo's pictures) there is none.
+local function halo()
+  local obj = Result.root:Find("Dialog/Halo")
+  local effect = obj:GetComponent("UIEffect")
+  if Result.frames == nil then
     Result.frames = {}
     for i = 0, 3 do
-      local sprite = g_ResourcesManager:LoadSprite("Effects/Star" .. i .. ".png")
+      local sprite = g_ResourcesManager:LoadSprite("Effects/Halo" .. i .. ".png")
       if not sprite then
         Result.frames = false
         break
@@ -62,14 +62,14 @@ local function twinkle()
     end
     if Result.frames then
       effect.mSprites = Result.frames
-      -- The star as large as its pictures.
+      -- The halo as large as its pictures.
       local picture = Result.frames[1].texture
-      star.transform.sizeDelta = { x = picture.width, y = picture.height }
-      effect.mComplete:AddListener(function() say("star twinkled") end)
+      obj.transform.sizeDelta = { x = picture.width, y = picture.height }
+      effect.mComplete:AddListener(function() say("halo turned") end)
     end
   end
   if not Result.frames then return end
-  star:SetActive(true)
+  obj:SetActive(true)
   effect:Reset()
 end
 
@@ -108,7 +108,7 @@ function Result.Show(kind, r, info)
   if r.result == "win" then
     Media.Win()
     Effects.Sparks(Result.root:Find("Sparks"))
-    twinkle()
+    halo()
     Result.Notice(kind, r, info)
   else
     Media.Lose()
