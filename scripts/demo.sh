@@ -59,7 +59,7 @@ sed -i 's/欢迎来到小游戏乐园/欢迎来到小游戏乐园（新版内容
 # round (it loops), a rising arpeggio for a win, a falling pair for a loss,
 # the frames of a win's halo, and a 2 s video.
 for src in "$DEMO/src1" "$DEMO/src2"; do
-  mkdir -p "$src/Sounds/Music" "$src/Sounds/UI" "$src/Sounds/Game"
+  mkdir -p "$src/Sounds/Music" "$src/Sounds/UI" "$src/Sounds/Game" "$src/UIAtlas/Effects"
   "$PACK" sound "$src/Sounds/Music/lobby.mp3" --amplitude 0.5 \
     --notes "$MELODY"
   "$PACK" sound "$src/Sounds/UI/click.mp3" --notes 1318.5:0.06 --amplitude 0.4
