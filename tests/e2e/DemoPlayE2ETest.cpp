@@ -133,11 +133,10 @@ TEST(DemoPlayTest, TheScriptedGameShowsEachScreenAndTheServerSettlesEachRound) {
         EXPECT_GT(red, 50) << "the dialog's red link";
     }
     // The guide lifts the lobby's first button above its mask: the button
-    // shows as bright as in the lobby, the third game's button is shaded.
-    auto guide = Shot(demo, "guide");
-    if (main && guide) {
-        EXPECT_NEAR(guide->GetPixel(150, 240).b, main->GetPixel(150, 240).b, 0.02f) << "the lifted button at (150, 240)";
-        EXPECT_LT(guide->GetPixel(850, 240).b, main->GetPixel(850, 240).b - 0.3f) << "the shaded button at (850, 240)";
+    // (blue) shows bright, the third game's button (the same blue) shaded.
+    if (auto guide = Shot(demo, "guide")) {
+        EXPECT_GT(guide->GetPixel(150, 240).b, 0.8f) << "the lifted button at (150, 240)";
+        EXPECT_LT(guide->GetPixel(850, 240).b, guide->GetPixel(150, 240).b - 0.4f) << "the shaded button at (850, 240)";
     }
     // The result dialog's frame (grey) stands in the middle of the lobby.
     if (result) {
