@@ -71,7 +71,6 @@ int RaisePendingError(lua_State* L) {
 }
 
 int FunctionSlot::Invoke(lua_State* L) {
-    ReadAt at;
     try {
         Callable* c = nullptr;
         if (overloads.size() == 1) {
@@ -86,23 +85,20 @@ int FunctionSlot::Invoke(lua_State* L) {
                 return -1;
             }
         }
-        return c->Call(L, at);
+        return c->Call(L);
     } catch (...) {
-        return Fail(L, at);
+        return Fail(L);
     }
 }
 
-int FunctionSlot::Fail(lua_State*, const ReadAt& at) {
+int FunctionSlot::Fail(lua_State*) {
     try {
         throw;
     } catch (const ArgumentError& e) {
         BadArgument(e.index, e.self, e.what());
-    } catch (const TypeError& e) {
-        // While reading the arguments it names the one it was about; from
-        // the callable itself it is an error like any other.
-        if (at.reading) BadArgument(at.arg, at.self, e.what());
-        else t_pending = name + ": " + e.what();
     } catch (const std::exception& e) {
+        // A TypeError from the callable itself (one while reading the
+        // arguments became an ArgumentError) is an error like any other.
         t_pending = name + ": " + e.what();
     } catch (...) {
         // A foreign exception is Lua's own error unwinding (an out-of-memory

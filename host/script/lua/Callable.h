@@ -30,21 +30,13 @@
 namespace lua {
 namespace detail {
 
-// Where a call was when it threw: reading an argument (its number as Lua's
-// messages count it, and whether it is the object of a method) or past them.
-struct ReadAt {
-    bool reading = false;
-    bool self = false;
-    int arg = 0;
-};
-
 class Callable {
 public:
     virtual ~Callable() = default;
     // Reads the arguments, calls, pushes the results; returns their count.
-    // Throws on bad arguments (with `at` telling which) or when the callable
-    // throws.
-    virtual int Call(lua_State* L, ReadAt& at) = 0;
+    // Throws on bad arguments (an ArgumentError naming which) or when the
+    // callable throws.
+    virtual int Call(lua_State* L) = 0;
     // The C function of a closure over a slot holding only this callable.
     virtual lua_CFunction Dispatcher() const = 0;
     // Whether the arguments on the stack fit (used to pick an overload).
@@ -99,7 +91,7 @@ struct FunctionSlot {
     int Invoke(lua_State* L);
     // Called inside a catch block: turns the exception being handled into
     // the pending message and gives -1. Lua's own unwinding is rethrown.
-    int Fail(lua_State* L, const ReadAt& at);
+    int Fail(lua_State* L);
     void BadArgument(int index, bool self, const char* what);
 };
 
@@ -122,11 +114,10 @@ int DispatchTo(lua_State* L) {
     int n;
     {
         RunningScope scope(slot->core, L, slot->count);
-        ReadAt at;
         try {
-            n = static_cast<C*>(slot->single)->C::Call(L, at);
+            n = static_cast<C*>(slot->single)->C::Call(L);
         } catch (...) {
-            n = slot->Fail(L, at);
+            n = slot->Fail(L);
         }
     }
     if (n < 0) return RaisePendingError(L);  // only trivially destructible locals remain
@@ -309,15 +300,19 @@ constexpr int RequiredSlots() {
     return required;
 }
 
-// Reads one parameter, first noting which argument it is for the message
-// should it fail (a TypeError while reading names the argument).
+// Reads one parameter. A TypeError while reading becomes an ArgumentError
+// naming the argument; the handler costs nothing on the way that succeeds,
+// so a call notes nothing per argument.
 template <class P>
-typename Param<P>::Holder ReadParam(lua_State* L, int idx, int paramIndex, bool method, ReadAt& at) {
-    at.reading = true;
-    // Methods count their arguments after the object, as Lua's own messages do.
-    at.arg = method ? idx - 1 : idx;
-    at.self = method && paramIndex == 0;
-    return Param<P>::Read(L, idx);
+[[gnu::always_inline]] inline typename Param<P>::Holder ReadParam(lua_State* L, int idx, int paramIndex, bool method) {
+    try {
+        return Param<P>::Read(L, idx);
+    } catch (const ArgumentError&) {
+        throw;
+    } catch (const TypeError& e) {
+        // Methods count their arguments after the object, as Lua's own messages do.
+        throw ArgumentError(method ? idx - 1 : idx, method && paramIndex == 0, e.what());
+    }
 }
 
 template <class R>
@@ -338,7 +333,8 @@ class FunctorCallable final : public Callable {
 public:
     FunctorCallable(F fn, bool method) : fn_(std::move(fn)), method_(method) {}
 
-    int Call(lua_State* L, ReadAt& at) override { return CallWith(L, at, std::index_sequence_for<P...>{}); }
+    // In line in DispatchTo, whose one frame is then the whole call.
+    [[gnu::always_inline]] int Call(lua_State* L) override { return CallWith(L, std::index_sequence_for<P...>{}); }
     lua_CFunction Dispatcher() const override { return &DispatchTo<FunctorCallable>; }
 
     bool Match(lua_State* L) const override {
@@ -367,12 +363,11 @@ public:
 
 private:
     template <size_t... I>
-    int CallWith([[maybe_unused]] lua_State* L, ReadAt& at, std::index_sequence<I...>) {
+    [[gnu::always_inline]] int CallWith([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
         [[maybe_unused]] constexpr auto starts = SlotStarts<P...>();
         // Braced initialisation reads the arguments left to right.
         std::tuple<typename Param<P>::Holder...> held{
-            ReadParam<P>(L, starts[I], static_cast<int>(I), method_, at)...};
-        at.reading = false;
+            ReadParam<P>(L, starts[I], static_cast<int>(I), method_)...};
         if constexpr (std::is_void_v<R>) {
             std::invoke(fn_, Param<P>::Pass(std::get<I>(held))...);
             return 0;
