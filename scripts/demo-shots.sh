@@ -7,7 +7,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 DEMO="${DEMO_DIR:-$ROOT/build/demo}"
 OUT="$ROOT/docs/demo"
-[ "$#" -gt 0 ] || set -- main history rules
+[ "$#" -gt 0 ] || set -- guide history rules
 command -v ffmpeg > /dev/null || { echo "demo-shots: ffmpeg is needed (apt-get install ffmpeg)" >&2; exit 1; }
 mkdir -p "$OUT"
 for name in "$@"; do
