@@ -64,7 +64,7 @@ DEMO_DIR="$SOAK/demo" DEMO_INPUT="$SOAK/inputs.txt" DEMO_SECONDS="$SECONDS_TOTAL
 
 failures=()
 [ "$status" = 0 ] || failures+=("the run failed (exit status $status)")
-if grep -q '^\[Error\]' "$LOG"; then failures+=("error-level lines: $(grep -c '^\[Error\]' "$LOG")"); fi
+if grep -q '^\[error\]' "$LOG"; then failures+=("error-level lines: $(grep -c '^\[error\]' "$LOG")"); fi
 if grep -qi 'lua error\|stack traceback' "$LOG"; then failures+=("Lua errors"); fi
 if grep -q 'AddressSanitizer\|LeakSanitizer\|runtime error:\|UndefinedBehaviorSanitizer' "$LOG"; then
   failures+=("sanitizer reports")
@@ -97,7 +97,7 @@ if [ "${#failures[@]}" -gt 0 ]; then
   echo "soak: FAILED (seed $SEED; SOAK_SEED=$SEED reruns it):"
   for f in "${failures[@]}"; do echo "  - $f"; done
   echo "soak: the first error lines:"
-  grep -m 10 '^\[Error\]\|AddressSanitizer\|runtime error:\|LeakSanitizer' "$LOG" | cut -c1-300 | sed 's/^/    /' || true
+  grep -m 10 '^\[error\]\|AddressSanitizer\|runtime error:\|LeakSanitizer' "$LOG" | cut -c1-300 | sed 's/^/    /' || true
   echo "soak: the last inputs:"
   grep 'input line ' "$LOG" | tail -n 10 | sed 's/^/    /' || true
   echo "soak: the whole log is $LOG"

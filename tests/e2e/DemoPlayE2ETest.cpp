@@ -93,7 +93,7 @@ TEST(DemoPlayTest, TheScriptedGameShowsEachScreenAndTheServerSettlesEachRound) {
         EXPECT_EQ(Lines(log, std::string("snapshot ") + screen + " written to ").size(), 1u) << screen;
         EXPECT_TRUE(fs::is_regular_file(demo / (std::string(screen) + ".png"))) << screen;
     }
-    EXPECT_TRUE(Lines(log, "[Error]").empty()) << Lines(log, "[Error]").front();
+    EXPECT_TRUE(Lines(log, "[error] ").empty()) << Lines(log, "[error] ").front();
     // Pixels at known places (x from the left, y from the top, on 1136 x 640).
     // The loading screen's bar is full and green as the main script starts.
     if (auto loading = Shot(demo, "loading")) {
