@@ -262,6 +262,20 @@ TEST_F(ClassTest, DestroyedEngineObjectReadsAsNilAndUseIsACleanError) {
     ExpectBalanced();
 }
 
+// A TypeError the callable throws itself, after its arguments were read,
+// names the function, not one of its arguments.
+TEST_F(ClassTest, TypeErrorFromTheCallableNamesTheFunction) {
+    lua::Class<Wallet>(L, "Wallet").Method("Convert", [](Wallet&, int v) -> int {
+        throw lua::TypeError("no rate for " + std::to_string(v));
+    });
+    Run("ok, err = pcall(function() return Wallet.Instance():Convert(3) end)");
+    EXPECT_FALSE(Eval<bool>("ok"));
+    const std::string err = Eval<std::string>("err");
+    EXPECT_NE(err.find("Wallet.Convert: no rate for 3"), std::string::npos) << err;
+    EXPECT_EQ(err.find("bad argument"), std::string::npos) << err;
+    ExpectBalanced();
+}
+
 TEST_F(ClassTest, CxxExceptionBecomesLuaErrorWithItsText) {
     Run(R"(
         local w = Wallet.Instance()
