@@ -175,9 +175,9 @@ TEST(DemoPlayTest, TheScriptedGameShowsEachScreenAndTheServerSettlesEachRound) {
     EXPECT_NE(classes["Button"].rfind("component\t0\t", 0), 0u) << "buttons were made: " << classes["Button"];
     EXPECT_NE(hosts["OnApplicationFocus"], "0") << "the script's focus lines";
 
-    // What the game did not reach, less the exceptions kept beside this test
-    // (each with its reason). Listed, not yet failed on: the demo's content
-    // does not reach every class yet.
+    // Every class, component kind and host-to-Lua call is reached by the
+    // game, apart from the exceptions kept beside this test (each with its
+    // reason).
     std::set<std::string> excepted;
     {
         std::istringstream ex(TempDir::Read(VELTO_SOURCE_DIR "/tests/e2e/DemoCoverageExceptions.txt"));
@@ -202,6 +202,5 @@ TEST(DemoPlayTest, TheScriptedGameShowsEachScreenAndTheServerSettlesEachRound) {
     std::erase_if(gaps, [&](const std::string& g) { return excepted.count(g) != 0; });
     std::string listed;
     for (const auto& g : gaps) listed += g + "\n";
-    RecordProperty("coverage_gaps", static_cast<int>(gaps.size()));
-    std::cout << gaps.size() << " classes and host calls the demo does not reach yet:\n" << listed;
+    EXPECT_TRUE(gaps.empty()) << gaps.size() << " classes and host calls the demo never reached:\n" << listed;
 }

@@ -151,6 +151,13 @@ function Game.EnterMain()
     return
   end
   Game.panel = panel
+  -- The lobby's bundle stays open while its panel lives: an unload after a
+  -- scene switch passes over a bundle with related objects.
+  local bundle = g_ResourcesManager:GetAssetBundleData((g_ResourcesManager:GetBundlePath("2d/gui/mainpanel.prefab")))
+  if bundle then
+    bundle:AddRelatedGameObjects(panel)
+    print("[demo] the lobby's bundle " .. bundle._path .. (bundle:CanBeUnload() and " may be unloaded" or " is held"))
+  end
   Game.ui = UILuaBridge.Attach(panel)
   Game.ui.EnabledUpdatePerSecond = true
   Lobby.Enter(Game, panel, Game.ui)

@@ -4,6 +4,11 @@ local Game = require("GameLogic.Game")
 
 function Main()
   print("[demo] screen loading")
+  -- What the preload read before the host handed over (its last file).
+  local preload = ResourceManager.Instance.SystemLoadingState
+  if preload then
+    print(string.format("[demo] preload: %s, %d of %d", preload.filename, preload.currentSize, preload.maxSize))
+  end
   Game.Start()
   -- The switch to the main scene, while the engine loads it.
   StartCoroutine(function()
@@ -24,7 +29,8 @@ function beforeSceneLoad(scene)
 end
 
 function afterSceneLoad(scene)
-  print("[demo] scene " .. scene .. " loaded")
+  local row = ScenesManager.Instance:GetSceneData(ScenesManager.Instance.CurrSceneID)
+  print("[demo] scene " .. scene .. " loaded" .. (row and row.IsAdditive and " (additive)" or ""))
   if scene == "MainScene" then Game.EnterMain() end
 end
 
