@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "TempDir.h"
+#include "support/DemoContentSets.h"
 #include "app/App.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -22,24 +23,18 @@
 #include "tools/pack/ServerTree.h"
 #include "tools/server/StaticServer.h"
 
+using velto_test::BuildDemoContentSets;
+using velto_test::DemoContentSets;
 using velto_test::TempDir;
 namespace fs = std::filesystem;
 
 TEST(PromptWaitTest, APromptAnsweredAfterTwentySecondsStillPlaysEveryScriptedRoundAndTap) {
     TempDir dir;
     std::string error;
-    const fs::path b1 = dir / "bundles1", b2 = dir / "bundles2", src2 = dir / "src2";
-    ASSERT_TRUE(velto::pack::BuildBundles(VELTO_SOURCE_DIR "/demo/content", b1, &error)) << error;
     // The server's set adds a data file: the run asks before it downloads.
-    fs::copy(VELTO_SOURCE_DIR "/demo/content", src2, fs::copy_options::recursive);
-    fs::create_directories(src2 / "Data/Levels");
-    {
-        std::ofstream data(src2 / "Data/Levels/Rounds.bytes", std::ios::binary);
-        for (int i = 0; i < 300000; ++i) data.put(char((i * 131) ^ (i >> 7)));
-    }
-    ASSERT_TRUE(velto::pack::BuildBundles(src2, b2, &error)) << error;
-    const fs::path package = dir / "app.zip";
-    ASSERT_TRUE(velto::pack::BuildAppPackage(b1, package, {1, 1001, 0}, &error)) << error;
+    DemoContentSets sets;
+    ASSERT_TRUE(BuildDemoContentSets(dir.path(), &sets, &error)) << error;
+    const fs::path b2 = sets.server, package = sets.app;
     tools::StaticServer serve(dir / "server");
     fs::create_directories(dir / "server");
     ASSERT_TRUE(serve.Start(0, &error)) << error;

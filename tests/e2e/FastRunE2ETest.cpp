@@ -9,6 +9,7 @@
 
 #include "ChildProcess.h"
 #include "TempDir.h"
+#include "support/DemoContentSets.h"
 #include "tools/gameserver/GameServer.h"
 #include "tools/pack/AppPackage.h"
 #include "tools/pack/BundleBuilder.h"
@@ -21,18 +22,10 @@ namespace fs = std::filesystem;
 TEST(FastRunTest, TheSameFastRunAgainstTheSameServersGivesTheSameFrames) {
     TempDir dir;
     std::string error;
-    const fs::path b1 = dir / "bundles1", b2 = dir / "bundles2", src2 = dir / "src2";
-    ASSERT_TRUE(velto::pack::BuildBundles(VELTO_SOURCE_DIR "/demo/content", b1, &error)) << error;
     // The server's set adds a data file, so the run downloads before it plays.
-    fs::copy(VELTO_SOURCE_DIR "/demo/content", src2, fs::copy_options::recursive);
-    fs::create_directories(src2 / "Data/Levels");
-    {
-        std::ofstream data(src2 / "Data/Levels/Rounds.bytes", std::ios::binary);
-        for (int i = 0; i < 300000; ++i) data.put(char((i * 131) ^ (i >> 7)));
-    }
-    ASSERT_TRUE(velto::pack::BuildBundles(src2, b2, &error)) << error;
-    const fs::path app = dir / "app.zip";
-    ASSERT_TRUE(velto::pack::BuildAppPackage(b1, app, {1, 1001, 0}, &error)) << error;
+    DemoContentSets sets;
+    ASSERT_TRUE(BuildDemoContentSets(dir.path(), &sets, &error)) << error;
+    const fs::path b2 = sets.server, app = sets.app;
 
     const fs::path root = dir / "server";
     fs::create_directories(root);
