@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -18,7 +19,11 @@ namespace velto_test {
 
 class DemoBootTest : public UpdateBootTest {
 protected:
-    tools::GameServer game{{.game = {.seed = 11, .startCoins = 500}}};
+    // The sample game server's draws and player, for tests that need others.
+    explicit DemoBootTest(tools::GameServerOptions options = {.game = {.seed = 11, .startCoins = 500}})
+        : game(std::move(options)) {}
+
+    tools::GameServer game;
     TempDir work;
 
     // `input`: scripted touches reach the engine's input.

@@ -19,47 +19,25 @@
 #include "host/scenes/ScenesManager.h"
 #include "host/ui/SuperText.h"
 #include "host/ui/Switch.h"
-#include "host/update/UpdateBootFixture.h"
-#include "tools/gameserver/GameServer.h"
-#include "tools/pack/BundleBuilder.h"
+#include "DemoFixture.h"
 
 using namespace velto_test;
 namespace fs = std::filesystem;
 
 namespace {
 
-class LobbyTest : public UpdateBootTest {
+class LobbyTest : public DemoBootTest {
 protected:
-    tools::GameServer game{{.game = {.seed = 5, .startCoins = 500, .pastRounds = 40}}};
-    TempDir work;
+    LobbyTest() : DemoBootTest({.game = {.seed = 5, .startCoins = 500, .pastRounds = 40}}) {}
 
     void BootDemo() {
-        ASSERT_TRUE(game.Start());
-        const fs::path bundles = work.path() / "bundles";
-        std::string error;
-        ASSERT_TRUE(velto::pack::BuildBundles(VELTO_SOURCE_DIR "/demo/content", bundles, &error)) << error;
-        ContentSet content;
-        for (const auto& entry : fs::recursive_directory_iterator(bundles))
-            if (entry.is_regular_file())
-                content.files[fs::relative(entry.path(), bundles).generic_string()] = TempDir::Read(entry.path());
-        SetUpDevice(content);
-        ScenesManager::RegisterEngineScenes(fx->world);
-        velto::pack::ServerTreeOptions tree;
-        tree.versions = {content.resourceVersion, content.codeVersion, content.appSize};
-        tree.config.channel = server.channel;
-        tree.config.baseUrl = server.Base();
-        tree.serverList.gameServerUrl = game.url();
-        ASSERT_TRUE(velto::pack::BuildServerTree(bundles, server.root(), tree, &error)) << error;
-        fx->world.LoadScene("Initialize");
-        fx->Step(0.1);
-        ASSERT_TRUE(BootThrough());
+        DemoBootTest::BootDemo();
         ASSERT_TRUE(RunUntil([&] { return Said("screen main"); }));
     }
     // No script failed on the way.
     void ExpectNoLuaError() const {
         for (const auto& l : fx->log.Lines()) EXPECT_EQ(l.text.find("Lua error"), std::string::npos) << l.text;
     }
-    bool Said(const std::string& text) const { return fx->log.Contains(engine::LogLevel::Info, "[demo] " + text); }
     size_t Times(const std::string& line) const {
         size_t n = 0;
         for (const auto& l : fx->log.Lines()) n += l.text == "[demo] " + line;
