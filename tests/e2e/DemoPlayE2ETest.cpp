@@ -6,6 +6,8 @@
 // classes and host calls the game reached.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +57,54 @@ int Bright(const engine::Texture& t, int x0, int x1, int y0, int y1) {
     return n;
 }
 
+// A pixel's bytes at (x, y) from the top-left.
+struct Rgb {
+    int r, g, b;
+};
+Rgb Bytes(const engine::Texture& t, int x, int y) {
+    const engine::Color c = At(t, x, y);
+    return {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
+            static_cast<int>(std::lround(c.b * 255))};
+}
+
+// The pixels of [x0, x1) x [y0, y1) (from the top-left) that a ring drawn
+// in `with` adds over the same frame `without` it: white adds to every
+// channel, red to red alone.
+struct Ring {
+    int white = 0, red = 0;
+};
+Ring RingAdded(const engine::Texture& with, const engine::Texture& without, int x0, int x1, int y0, int y1) {
+    Ring ring;
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y1; ++y) {
+            const Rgb a = Bytes(with, x, y), b = Bytes(without, x, y);
+            const int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+            ring.white += dr > 30 && dg > 30 && db > 30;
+            ring.red += dr > 30 && std::abs(dg) < 12 && std::abs(db) < 12;
+        }
+    return ring;
+}
+
+// The largest step between neighbours along row y over [x0, x1): the sum
+// of the channels' differences, in bytes (a hard edge gives a large one).
+int Sharpest(const engine::Texture& t, int y, int x0, int x1) {
+    int most = 0;
+    for (int x = x0; x + 1 < x1; ++x) {
+        const Rgb a = Bytes(t, x, y), b = Bytes(t, x + 1, y);
+        most = std::max(most, std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b));
+    }
+    return most;
+}
+
+// The last line holding `text` logged before the first line holding `before`.
+std::string LastBefore(const std::string& log, const std::string& text, const std::string& before) {
+    std::string last;
+    for (const auto& line : Lines(log, ""))
+        if (line.find(before) != std::string::npos) return last;
+        else if (line.find(text) != std::string::npos) last = line;
+    return {};
+}
+
 // The rows of a call-counts file by kind, then name: the rest of the row.
 std::map<std::string, std::map<std::string, std::string>> CallCounts(const std::string& text) {
     std::map<std::string, std::map<std::string, std::string>> out;
@@ -88,8 +138,8 @@ TEST(DemoPlayTest, TheScriptedGameShowsEachScreenAndTheServerSettlesEachRound) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
 
     // One snapshot of each screen, each taken once the screen was up.
-    for (const char* screen :
-         {"loading", "video", "main", "guide", "result", "table", "history", "rules", "settings", "dialog"}) {
+    for (const char* screen : {"loading", "video", "main", "guide", "result", "table", "outline", "blur", "outline-lost",
+                               "history", "rules", "settings", "dialog"}) {
         EXPECT_EQ(Lines(log, std::string("snapshot ") + screen + " written to ").size(), 1u) << screen;
         EXPECT_TRUE(fs::is_regular_file(demo / (std::string(screen) + ".png"))) << screen;
     }
@@ -138,21 +188,71 @@ TEST(DemoPlayTest, TheScriptedGameShowsEachScreenAndTheServerSettlesEachRound) {
         EXPECT_GT(guide->GetPixel(150, 240).b, 0.8f) << "the lifted button at (150, 240)";
         EXPECT_LT(guide->GetPixel(850, 240).b, guide->GetPixel(150, 240).b - 0.4f) << "the shaded button at (850, 240)";
     }
-    // The result dialog's frame (grey) stands in the middle of the lobby.
+    // The result dialog's frame (grey) stands in the middle of the lobby;
+    // the lobby snapped before it is bare.
     if (result) {
         const engine::Color frame = result->GetPixel(330, 200);
         EXPECT_NEAR(frame.r, 0.2f, 0.02f) << "the result dialog's frame at (330, 200)";
         EXPECT_NEAR(frame.b, 0.2f, 0.02f) << "the result dialog's frame at (330, 200)";
     }
-    // The script's three rounds and the three tapped, each also told as
+    if (main) {
+        const Rgb under = Bytes(*main, 330, 440);
+        EXPECT_FALSE(under.r == 51 && under.g == 51 && under.b == 51) << "a result dialog over the lobby";
+    }
+    // The table view: two rounds played on the 3D table, each snapped with
+    // its things at rest, through the same camera. The won coin's ring is
+    // white, the lost dice's red; each ring is there only while its things
+    // are the ones played. Places: each thing's box on the 1136 x 640 frame.
+    EXPECT_NE(LastBefore(log, "[demo] table at rest: ", "snapshot outline written").find("coin WIN, outline normal"),
+              std::string::npos)
+        << "the round snapped as \"outline\" is a won coin toss";
+    EXPECT_NE(LastBefore(log, "[demo] table at rest: ", "snapshot outline-lost written").find("dice LOSE, outline red"),
+              std::string::npos)
+        << "the round snapped as \"outline-lost\" is a lost dice round";
+    auto outline = Shot(demo, "outline"), lost = Shot(demo, "outline-lost"), blurred = Shot(demo, "blur");
+    if (outline && lost) {
+        struct Box {
+            const char* thing;
+            int x0, x1, y0, y1;
+        };
+        const Box coin{"coin", 640, 830, 230, 370};
+        for (const Box& die : {Box{"white die", 320, 490, 195, 370}, Box{"red die", 485, 615, 130, 275}}) {
+            const Ring red = RingAdded(*lost, *outline, die.x0, die.x1, die.y0, die.y1);
+            EXPECT_GT(red.red, 300) << "the lost round's red ring around the " << die.thing;
+            EXPECT_EQ(red.white, 0) << "a white ring around the lost " << die.thing;
+            const Ring none = RingAdded(*outline, *lost, die.x0, die.x1, die.y0, die.y1);
+            EXPECT_EQ(none.white + none.red, 0) << "a ring around the " << die.thing << " in the coin's round";
+        }
+        const Ring white = RingAdded(*outline, *lost, coin.x0, coin.x1, coin.y0, coin.y1);
+        EXPECT_GT(white.white, 300) << "the won round's ring around the coin";
+        EXPECT_EQ(white.red, 0) << "a red ring around the won coin";
+        const Ring none = RingAdded(*lost, *outline, coin.x0, coin.x1, coin.y0, coin.y1);
+        EXPECT_EQ(none.white + none.red, 0) << "a ring around the coin in the dice's round";
+    }
+    // The coin's result dialog over the same table: the table's left edge
+    // (its cloth against the floor, left of the dialog) is smoothed by the
+    // scene camera's blur, while the dialog's heading stays sharp.
+    if (outline && blurred) {
+        for (int y : {220, 300, 380}) {
+            const int sharp = Sharpest(*outline, y, 60, 280), soft = Sharpest(*blurred, y, 60, 280);
+            EXPECT_GT(sharp, 60) << "the table's left edge on row " << y;
+            EXPECT_LT(soft * 4, sharp) << "the table's left edge on row " << y << " behind the dialog, not blurred";
+        }
+        int heading = 0;
+        for (int y = 170; y < 200; ++y) heading = std::max(heading, Sharpest(*blurred, y, 420, 710));
+        EXPECT_GT(heading, 300) << "the dialog's heading (420..710, 170..200), not sharp";
+        const Rgb frame = Bytes(*blurred, 330, 440);
+        EXPECT_TRUE(frame.r == 51 && frame.g == 51 && frame.b == 51) << "the dialog's frame at (330, 440)";
+    }
+    // The script's three rounds and the five tapped, each also told as
     // settled (game and outcome) when its reply came.
     std::vector<std::string> rounds;
     for (const auto& line : Lines(log, "[demo] round "))
         if (line.find(" settled ") == std::string::npos) rounds.push_back(line);
-    ASSERT_EQ(rounds.size(), 6u) << log;
+    ASSERT_EQ(rounds.size(), 8u) << log;
     const std::regex told(R"(\[demo\] round (coin|dice|finger) settled (WIN|LOSE|DRAW)$)");
     const auto settledLines = Lines(log, " settled ");
-    EXPECT_EQ(settledLines.size(), 6u) << log;
+    EXPECT_EQ(settledLines.size(), 8u) << log;
     for (const auto& line : settledLines) EXPECT_TRUE(std::regex_search(line, told)) << line;
     // The server numbers the player's rounds after the 40 it arrives with
     // (--past-rounds), one after another.
@@ -163,7 +263,7 @@ TEST(DemoPlayTest, TheScriptedGameShowsEachScreenAndTheServerSettlesEachRound) {
         EXPECT_EQ(std::stoi(m[3].str()), std::stoi(m[1].str()) + 40) << rounds[i];
         EXPECT_EQ(m[2].str(), i < 3 ? "script" : "tap") << rounds[i];
     }
-    EXPECT_EQ(Lines(TempDir::Read(demo / "gameserver.log"), " /game/round ").size(), 6u);
+    EXPECT_EQ(Lines(TempDir::Read(demo / "gameserver.log"), " /game/round ").size(), 8u);
 
     auto counts = CallCounts(TempDir::Read(demo / "call-counts.txt"));
     auto& classes = counts["class"];

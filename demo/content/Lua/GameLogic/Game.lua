@@ -165,6 +165,8 @@ function Game.EnterMain()
     local button = Game.ui:GetMainComponent(game.card .. "/Play")
     button:AddClick(function() Media.Click(); Game.Play(kind, "tap") end)
   end
+  -- The table view's bar plays the same rounds.
+  Table.onPlay = function(kind) Game.Play(kind, "tap") end
   showStatus()
   say("main panel shown")
   Media.EnterMain()

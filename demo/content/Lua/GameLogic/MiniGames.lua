@@ -21,8 +21,14 @@ MiniGames.Words = { win = "赢", lose = "输", draw = "平" }
 -- The server's round results by their names in the reply.
 MiniGames.Results = { RR_WIN = "win", RR_LOSE = "lose", RR_DRAW = "draw" }
 
+-- The player's choices come from a sequence of their own (a minimal
+-- standard generator), so a session makes the same choices however many
+-- random numbers the animations drew meanwhile, at whatever frame rate.
+local sequence = 20241223
+
 function MiniGames.RandomChoice(kind)
-  return math.random(MiniGames.Kinds[kind].choices) - 1
+  sequence = sequence * 48271 % 2147483647
+  return sequence % MiniGames.Kinds[kind].choices
 end
 
 -- Coin: the guessed face wins. Dice: the bet on small or big wins.

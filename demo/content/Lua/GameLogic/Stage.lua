@@ -107,6 +107,7 @@ function Stage.Prepare()
     Media.Click()
     Table.Turn(90)
   end)
+  Table.Hook(Stage.bridge, panel)
   hookChip()
   followTarget()
   return true
@@ -137,9 +138,10 @@ function Stage.OnChipDropped(fn)
   Stage.onDrop = fn
 end
 
+-- The 2D stage shows the round unless the table view shows it on the table.
 local function open()
   if not Stage.Prepare() then return false end
-  find("Stage"):SetActive(true)
+  find("Stage"):SetActive(not Table.viewing)
   return true
 end
 
@@ -264,9 +266,9 @@ function Stage.LandNow(kind, r, info)
   if Stage.roll then SoundManager.Instance:StopEffect(Stage.roll) end
   Stage.roll = nil
   Faces[kind](r)
-  Table.Land(kind, r)
+  local watch = Table.Land(kind, r)
   setText("Stage/Line", info.line .. "　" .. MiniGames.Words[r.result])
-  Stage.bridge:DelayCall(0.35, function()
+  Stage.bridge:DelayCall(math.max(0.35, watch), function()
     Stage.landed = nil
     if Stage.kind ~= kind then return end
     Stage.root:Find("Stage"):SetActive(false)
