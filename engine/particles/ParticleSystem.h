@@ -77,8 +77,8 @@ private:
 // Draws the particles of the system on its object: squares facing the
 // camera, textured (white without a texture), tinted by each particle's
 // colour. Sorted with the other renderers by sorting layer and order;
-// under an overlay canvas it draws in the overlay pass, at its sorting
-// order among the canvases.
+// under an overlay canvas it draws in the overlay pass, in that canvas's
+// place (over what the canvas drew before it, under canvases sorted higher).
 class ParticleSystemRenderer : public Renderer {
 public:
     std::shared_ptr<Texture> texture;

@@ -39,7 +39,7 @@ public:
     virtual void Build(const Camera& camera, const ScreenProjector& view, std::vector<DrawCall>& out) const = 0;
 
     // Renderers that may sit under an overlay canvas (particles): there they
-    // draw in the overlay pass, in screen pixels, at their sorting order
+    // draw in the overlay pass, in screen pixels, in that canvas's place
     // among the canvases, and not through the cameras.
     virtual bool DrawsInOverlay() const { return false; }
     virtual void BuildOverlay(std::vector<DrawCall>& /*out*/) const {}

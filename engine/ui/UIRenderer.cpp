@@ -73,13 +73,14 @@ void Walk(GameObject* o, Ctx ctx, Collector& col, bool isRoot) {
             graphicMask = true;
             if (!m->showMaskGraphic) hideGraphic = true;
         }
+    // Particles under an overlay canvas take that canvas's place in the
+    // order, just above what it drew so far: never above a canvas sorted
+    // higher, whatever their renderer's own order says.
     if (!col.camera)
         for (auto* r : o->GetComponents<Renderer>())
             if (r->isActiveAndEnabled() && r->DrawsInOverlay()) {
                 r->MarkOverlay();
                 const size_t b = col.NewBatch(col.batches[ctx.batch].canvas);
-                col.batches[b].sortingLayer = r->sortingLayerID;
-                col.batches[b].sortingOrder = r->sortingOrder;
                 col.batches[b].renderers.push_back(r);
             }
     Graphic* maskGraphic = nullptr;

@@ -15,9 +15,12 @@
 // camera's scene renderers, sorted together by sorting layer, sorting order
 // and distance; overlay canvases draw after every camera, by sorting layer
 // and order. A camera draws only objects on layers in its culling mask,
-// canvases included, and only what it draws takes hits. Inside a canvas, graphics draw in hierarchy order (later
-// siblings on top); a nested canvas with overrideSorting forms its own
-// batch.
+// canvases included, and only what it draws takes hits. Inside a canvas,
+// graphics draw in hierarchy order (later siblings on top); a nested
+// canvas with overrideSorting forms its own batch. Particles under an
+// overlay canvas draw in that canvas's place, over what it drew before
+// them and under any canvas sorted higher (their renderer's own order
+// counts only in the cameras' sort).
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -59,7 +62,7 @@ struct UIBatch {
     uint64_t sequence = 0;
     std::vector<UIDrawItem> items;
     std::vector<UIMaskGroup> masks;
-    // Overlay renderers (particles) drawn as this batch.
+    // Overlay renderers (particles) drawn as this batch, in its canvas's place.
     std::vector<const Renderer*> renderers;
 };
 

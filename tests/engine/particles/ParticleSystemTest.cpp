@@ -101,26 +101,37 @@ TEST_F(ParticleDrawTest, ParticlesDrawThroughTheCameraWhileTheRendererIsEnabled)
     EXPECT_EQ(Red(50, 50), 0);
 }
 
-// Under an overlay canvas, particles draw in the overlay pass by their
-// sorting order among the canvases: one over a full-screen grey canvas of
-// order 5 shows at order 6, not at 4.
-TEST_F(ParticleDrawTest, UnderAnOverlayCanvasParticlesSortAmongTheCanvases) {
-    auto* canvasObj = world.CreateObject("canvas");
-    canvasObj->ReplaceTransform<RectTransform>();
-    canvasObj->AddComponent<Canvas>()->sortingOrder = 5;
-    auto* bg = world.CreateObject("bg", canvasObj);
-    auto* rt = bg->ReplaceTransform<RectTransform>();
-    rt->SetAnchors({0, 0}, {1, 1});
-    rt->SetSizeDelta({0, 0});
-    bg->AddComponent<Image>()->SetColor(Color::FromBytes(90, 90, 90));
-    auto* holder = world.CreateObject("holder", canvasObj);
+// Under an overlay canvas, particles draw in that canvas's place among the
+// canvases, whatever their renderer's own order: over their canvas's grey
+// background (order 5), and under a canvas sorted higher (order 6: a blue
+// box over the screen's lower-left, up to (55, 55)).
+TEST_F(ParticleDrawTest, UnderAnOverlayCanvasParticlesDrawInThatCanvasPlace) {
+    auto canvas = [&](int order) {
+        auto* o = world.CreateObject("canvas");
+        o->ReplaceTransform<RectTransform>();
+        o->AddComponent<Canvas>()->sortingOrder = order;
+        return o;
+    };
+    auto box = [&](GameObject* parent, glm::vec2 upTo, Color c) {
+        auto* o = world.CreateObject("box", parent);
+        auto* rt = o->ReplaceTransform<RectTransform>();
+        rt->SetAnchors({0, 0}, {0, 0});
+        rt->SetPivot({0, 0});
+        rt->SetSizeDelta(upTo);
+        o->AddComponent<Image>()->SetColor(c);
+    };
+    GameObject* own = canvas(5);
+    box(own, {100, 100}, Color::FromBytes(90, 90, 90));
+    auto* holder = world.CreateObject("holder", own);
     holder->ReplaceTransform<RectTransform>();
     auto* r = Spark(holder, {0, 0, 0}, 20.0f);  // canvas space: pixels from its centre
-    r->sortingOrder = 6;
-    EXPECT_EQ(Red(50, 50), 255);
-    EXPECT_EQ(Red(5, 5), 90);
-    r->sortingOrder = 4;
-    EXPECT_EQ(Red(50, 50), 90);
+    box(canvas(6), {55, 55}, Color::FromBytes(0, 0, 200));
+    for (int order : {0, 4, 6, 30}) {
+        r->sortingOrder = order;
+        EXPECT_EQ(Red(57, 57), 255) << "over its own canvas, at renderer order " << order;
+        EXPECT_EQ(Red(45, 45), 0) << "under the canvas sorted higher, at renderer order " << order;
+        EXPECT_EQ(Red(80, 80), 90) << "beyond the spark";
+    }
 }
 
 }  // namespace
