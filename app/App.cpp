@@ -288,6 +288,7 @@ bool App::Start(std::string& error) {
     previousTerm_ = std::signal(SIGTERM, RequestStop);
     countedFrames_ = 0;
     countedSeconds_ = 0.0;
+    limitReached_ = false;
     nextLiveCounts_ = options_.liveCounts;
     stopHook_ = engine_->AddHook(engine::Phase::Input, [this, dialogWaits] {
         if (g_stopRequested) engine_->Quit();
@@ -302,8 +303,10 @@ bool App::Start(std::string& error) {
             return;
         }
         if ((options_.frames && t.frameCount - countedFrames_ >= options_.frames) ||
-            (options_.seconds > 0 && t.unscaledTime - countedSeconds_ >= options_.seconds))
+            (options_.seconds > 0 && t.unscaledTime - countedSeconds_ >= options_.seconds)) {
+            limitReached_ = !engine_->quitRequested();
             engine_->Quit();
+        }
     });
     return true;
 }
@@ -313,6 +316,14 @@ bool App::Finish(std::string& error) {
     std::signal(SIGINT, previousInt_);
     std::signal(SIGTERM, previousTerm_);
     if (g_stopRequested) engine::LogInfo("stopped on request");
+    // Said apart from the other ends (the game's quit, the input script's,
+    // Ctrl-C), for a caller whose run must end before its limit.
+    if (limitReached_) {
+        char limit[64];
+        if (options_.frames) std::snprintf(limit, sizeof limit, "--frames %llu", (unsigned long long)options_.frames);
+        else std::snprintf(limit, sizeof limit, "--seconds %g", options_.seconds);
+        engine::LogInfo(std::string("stopped at the run's limit (") + limit + ")");
+    }
     engine::LogInfo("stopped after " + std::to_string(engine_->time().frameCount) + " frames, " +
                     std::to_string(engine_->time().unscaledTime) + " s");
 

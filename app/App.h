@@ -66,6 +66,7 @@ private:
     uint64_t countedFrames_ = 0;
     double countedSeconds_ = 0.0;
     double nextLiveCounts_ = 0.0;  // unscaled time of the next live-counts line
+    bool limitReached_ = false;    // --frames or --seconds ended the run
     void (*previousInt_)(int) = nullptr;
     void (*previousTerm_)(int) = nullptr;
     std::unique_ptr<engine::Engine> engine_;

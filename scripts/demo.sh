@@ -13,9 +13,11 @@
 #      scene, and the mini-game rounds the script plays, then the scripted
 #      game of demo/input/demo-play.txt (taps, a drag, a pinch, a twist), each
 #      round settled by the game server; it writes a snapshot of each screen
-#      as it comes up (build/demo/NAME.png) and ends with that script (or
-#      after DEMO_SECONDS, default 180, or on request: Ctrl-C, closing the
-#      window); the sound of the run, mixed on the engine clock, goes to
+#      as it comes up (build/demo/NAME.png); the game ends the run itself
+#      when the script's last tap leaves the lobby (or on request: Ctrl-C,
+#      closing the window); a scripted game still playing after
+#      DEMO_SECONDS (default 180) fails, naming the round still pending; the
+#      run's log is build/demo/run.log; the sound of the run, mixed on the engine clock, goes to
 #      build/demo/mix.wav, and how often the scripts used each class and
 #      operation to build/demo/call-counts.txt (what they never reached:
 #      build/demo/coverage-gaps.txt).
@@ -30,7 +32,8 @@ VELTO="$BUILD_DIR/velto"
 PACK="$BUILD_DIR/tools/pack/velto-pack"
 GAMESERVER="$BUILD_DIR/velto-gameserver"
 DEMO="${DEMO_DIR:-$BUILD_DIR/demo}"
-# The scripted game ends the run itself; the limit is a guard (DEMO_SECONDS).
+# The scripted game ends the run itself; the limit is a guard (DEMO_SECONDS)
+# that fails it, naming the round still pending (below).
 RUN_SECONDS="${DEMO_SECONDS:-180}"
 CODE_VERSION=1001  # the build's own; a higher one on the server sends users to the store
 MELODY="523.25:0.5,659.25:0.5,783.99:0.5,659.25:0.5,698.46:0.5,587.33:0.5,493.88:0.5,523.25:1.0,0:0.5"
@@ -111,7 +114,10 @@ start_server() {  # NAME COMMAND...: sets URL
 }
 # The demo player arrives with 40 rounds played, so the lobby's history has
 # pages to scroll and load.
-start_server gameserver "$GAMESERVER" --port 0 --seed 20241223 --past-rounds 40
+# DEMO_GAMESERVER_ARGS adds options to velto-gameserver (--hold-round N).
+GAME_ARGS=()
+if [ -n "${DEMO_GAMESERVER_ARGS:-}" ]; then read -r -a GAME_ARGS <<< "$DEMO_GAMESERVER_ARGS"; fi
+start_server gameserver "$GAMESERVER" --port 0 --seed 20241223 --past-rounds 40 "${GAME_ARGS[@]}"
 GAME_URL="$URL"
 start_server serve "$VELTO" serve "$DEMO/server"
 # The configuration names the demo's application and its ad set for the
@@ -156,7 +162,36 @@ else
   # running frames (the same run gives the same frames; the tests use it).
   if [ "${DEMO_FAST:-}" = 1 ]; then ARGS+=(--fast); fi
 fi
-"$VELTO" "${ARGS[@]}"
+# The run's log goes to $DEMO/run.log as well, for the time cap's verdict.
+# (tee -i: Ctrl-C stops the run cleanly, and its last lines still pass.)
+exec 3>&1
+set +e
+"$VELTO" "${ARGS[@]}" 2>&1 >&3 3>&- | tee -i "$DEMO/run.log" >&2 3>&-
+status="${PIPESTATUS[0]}"
+set -e
+exec 3>&-
+[ "$status" = 0 ] || exit "$status"
+# The scripted game ends the run itself (the lobby's quit, its last tap).
+# Ended by the time cap instead, it failed: say which of its rounds is still
+# pending, as the game's log lines tell them ("playing round N" when sent,
+# "round N ..." when settled), and what the input script waited for.
+if [ -z "${DEMO_INPUT:-}" ] && [ -n "$INPUT" ] && grep -q "stopped at the run's limit" "$DEMO/run.log"; then
+  planned="$(grep -o '\[demo\] round [0-9][0-9]*' "$INPUT" | grep -o '[0-9]*$' | sort -n | tail -n1 || true)"
+  read -r pending sent settled <<< "$(awk '
+    /\[demo\] playing round [0-9]+:/ { s = $0; sub(/.*\[demo\] playing round /, "", s); sent[s + 0] = 1 }
+    /\[demo\] round [0-9]+ / { s = $0; sub(/.*\[demo\] round /, "", s); done[s + 0] = 1; n++ }
+    END { r = 1; while (done[r]) r++; print r, (sent[r] ? 1 : 0), n + 0 }' "$DEMO/run.log")"
+  waited="$(grep -o 'the run ended before its input script did, at .*' "$DEMO/run.log" | sed 's/.*did, at //' | tail -n1 || true)"
+  if [ -n "$planned" ] && [ "$pending" -gt "$planned" ]; then
+    echo "velto demo: all $planned rounds settled, but the game did not end the run within $RUN_SECONDS s" \
+      "${waited:+(the input script was at: $waited)}" >&2
+  else
+    if [ "$sent" = 1 ]; then why="sent, and the game server has not answered it"; else why="not played yet"; fi
+    echo "velto demo: round $pending${planned:+ of $planned} still pending after $RUN_SECONDS s: $why" \
+      "($settled settled${waited:+; the input script was at: $waited})" >&2
+  fi
+  exit 1
+fi
 echo "demo: the game server answered $(grep -c ' /game/login ' "$DEMO/gameserver.log" || true) log-ins" \
   "and $(grep -c ' /game/round ' "$DEMO/gameserver.log" || true) rounds"
 # What the run never reached: classes never called (components: never made)

@@ -28,8 +28,8 @@ echo "soak: $MINUTES minutes on $BUILD_DIR, seed $SEED"
 
 # The inputs: one every 0.3 to 1.5 s after the last ended, from 12 s on (the
 # main scene is up by then), anywhere on the 1136 x 640 screen but its top
-# band (the status line) - the demo has no quit button, and quits are
-# refused anyway.
+# band (the status line). A tap may land on the lobby's quit button: the
+# soak run refuses the game's quits, and the game plays on.
 python3 - "$SEED" "$SECONDS_TOTAL" > "$SOAK/inputs.txt" <<'PY'
 import random, sys
 seed, total = int(sys.argv[1]), float(sys.argv[2])

@@ -77,8 +77,14 @@ std::string DesktopNativePlatform::CallStatic(const std::string& className, cons
         // done at once; the named object hears of it on the next frame.
         if (args.size() >= 2) NativeMessages::Post(args[0], args[1], "");
     } else if (method == "Quit" || method == "exitGame") {
-        if (refuseQuit_) DebugInfo::Log("soak run: the game's request to quit is refused", LogLevel::Normal);
-        else if (engine::Engine::HasCurrent()) engine::Engine::Current().Quit();
+        if (refuseQuit_) {
+            DebugInfo::Log("soak run: the game's request to quit is refused", LogLevel::Normal);
+        } else if (engine::Engine::HasCurrent()) {
+            // The run ends the usual way after this frame: the managers'
+            // teardown, then the Lua host closed.
+            DebugInfo::Log("the game asked to quit (" + method + "): the run ends", LogLevel::Normal);
+            engine::Engine::Current().Quit();
+        }
     } else if (method == "startLogin") {
         NativeMessages::Post(Arg(args, 0), Arg(args, 1), Failing(method) ? "" : userId_);
     } else if (method == "pay") {

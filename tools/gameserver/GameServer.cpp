@@ -35,7 +35,13 @@ struct GameServer::Impl {
     bool Fault(const httplib::Request& req, httplib::Response& res) {
         std::unique_lock<std::mutex> lock(mutex);
         ++requests;
-        ++requestsByPath[req.path];
+        const size_t nth = ++requestsByPath[req.path];
+        if (options.holdRound != 0 && nth == options.holdRound && req.path == "/game/round") {
+            stopCv.wait(lock, [this] { return stopping; });
+            res.status = 503;
+            res.set_content("held until the server stopped", "text/plain");
+            return true;
+        }
         auto it = faults.find(req.path);
         if (it == faults.end()) return false;
         const GameServerFault fault = it->second;

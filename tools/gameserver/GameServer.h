@@ -27,6 +27,10 @@ struct GameServerOptions {
     GameStateOptions game;
     bool accessLog = false;  // one info line per request through engine::Log
     size_t maxRequestBytes = 1 << 20;
+    // The Nth request to /game/round (counted from 1) is held unanswered
+    // until the server stops: a round a client sent and never sees settled.
+    // 0: none.
+    size_t holdRound = 0;
 };
 
 // An injected answer for one path: a status with a short text body, after

@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
         ("seed", "seed of the mini-game draws (0: random)", cxxopts::value<uint64_t>()->default_value("0"))
         ("coins", "balance of a new player", cxxopts::value<int64_t>()->default_value("1000"))
         ("past-rounds", "rounds a new player has already played (a history to show)", cxxopts::value<int>()->default_value("0"))
+        ("hold-round", "leave the Nth round request unanswered until the server stops (0: none)",
+         cxxopts::value<size_t>()->default_value("0"))
         ("quiet", "no access log")
         ("h,help", "this help");
     tools::GameServerOptions options;
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
         options.game.pastRounds = args["past-rounds"].as<int>();
         if (options.game.pastRounds < 0 || options.game.pastRounds > 100000)
             throw cxxopts::exceptions::exception("--past-rounds wants 0 to 100000");
+        options.holdRound = args["hold-round"].as<size_t>();
         options.accessLog = !args.count("quiet");
         if (!args.unmatched().empty()) throw cxxopts::exceptions::exception("unexpected argument " + args.unmatched()[0]);
     } catch (const cxxopts::exceptions::exception& e) {

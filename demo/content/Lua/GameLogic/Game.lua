@@ -118,6 +118,8 @@ function Game.Play(kind, who)
   end
   Game.pending = Game.pending + 1
   local bet = Game.bet
+  say(string.format("playing round %d: %s (%s), bet %d, sent to the game server", n, MiniGames.Kinds[kind].name, who,
+    bet))
   Net.Round(MiniGames.Kinds[kind].proto, choice, bet, function(reply, why)
     Game.pending = Game.pending - 1
     local result = reply and MiniGames.Results[reply.result]
@@ -131,6 +133,23 @@ function Game.Play(kind, who)
       why = why or ("a round with no result (" .. tostring(reply.result) .. ")")
       playOnDevice(n, kind, choice, who, { text = "游戏服务器未结算", log = "the game server failed: " .. why })
     end
+  end)
+end
+
+-- The player leaves (the lobby's quit): once the server has answered every
+-- round under way, the game ends through the platform's exit. A refused
+-- exit (a soak run) leaves the game playing, and a later quit asks again.
+function Game.Quit()
+  if Game.leaving then return end
+  Game.leaving = true
+  StartCoroutine(function()
+    if Game.pending > 0 then
+      say(string.format("quit: waiting for the game server to answer %d round(s)", Game.pending))
+      WaitUntil(function() return Game.pending == 0 end)
+    end
+    say(string.format("quit: the player leaves after %d rounds with %d coins", Game.round, Game.coins))
+    Game.leaving = false
+    SdkManager.Instance:ExitGame()
   end)
 end
 
@@ -167,6 +186,7 @@ function Game.EnterMain()
   end
   -- The table view's bar plays the same rounds.
   Table.onPlay = function(kind) Game.Play(kind, "tap") end
+  Game.ui:GetMainComponent("Quit"):AddClick(function() Media.Click(); Game.Quit() end)
   showStatus()
   say("main panel shown")
   Media.EnterMain()
