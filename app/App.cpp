@@ -330,6 +330,8 @@ bool App::Finish(std::string& error) {
     if (options_.liveCounts > 0) engine::LogInfo(LiveCountsLine(*engine_));
     if (player_ && !player_->waiting().empty())
         engine::LogWarning("the run ended before its input script did, at " + player_->waiting());
+    else if (player_ && player_->finished() && player_->failure().empty())
+        engine::LogInfo("the input script played to its end");
     bool ok = true;
     if (player_ && !player_->failure().empty()) {
         error = "input script " + options_.input + " " + player_->failure();

@@ -176,18 +176,19 @@ exec 3>&-
 # pending, as the game's log lines tell them ("playing round N" when sent,
 # "round N ..." when settled), and what the input script waited for.
 if [ -z "${DEMO_INPUT:-}" ] && [ -n "$INPUT" ] && grep -q "stopped at the run's limit" "$DEMO/run.log"; then
-  planned="$(grep -o '\[demo\] round [0-9][0-9]*' "$INPUT" | grep -o '[0-9]*$' | sort -n | tail -n1 || true)"
   read -r pending sent settled <<< "$(awk '
     /\[demo\] playing round [0-9]+:/ { s = $0; sub(/.*\[demo\] playing round /, "", s); sent[s + 0] = 1 }
     /\[demo\] round [0-9]+ / { s = $0; sub(/.*\[demo\] round /, "", s); done[s + 0] = 1; n++ }
     END { r = 1; while (done[r]) r++; print r, (sent[r] ? 1 : 0), n + 0 }' "$DEMO/run.log")"
   waited="$(grep -o 'the run ended before its input script did, at .*' "$DEMO/run.log" | sed 's/.*did, at //' | tail -n1 || true)"
-  if [ -n "$planned" ] && [ "$pending" -gt "$planned" ]; then
-    echo "velto demo: all $planned rounds settled, but the game did not end the run within $RUN_SECONDS s" \
-      "${waited:+(the input script was at: $waited)}" >&2
+  if [ "$sent" = 1 ]; then
+    echo "velto demo: round $pending still pending after $RUN_SECONDS s: sent, and the game server has not" \
+      "answered it ($settled settled${waited:+; the input script was at: $waited})" >&2
+  elif grep -q "the input script played to its end" "$DEMO/run.log"; then
+    echo "velto demo: the game did not end the run within $RUN_SECONDS s, though the input script played to" \
+      "its end ($settled rounds settled, none pending)" >&2
   else
-    if [ "$sent" = 1 ]; then why="sent, and the game server has not answered it"; else why="not played yet"; fi
-    echo "velto demo: round $pending${planned:+ of $planned} still pending after $RUN_SECONDS s: $why" \
+    echo "velto demo: round $pending still pending after $RUN_SECONDS s: not played yet" \
       "($settled settled${waited:+; the input script was at: $waited})" >&2
   fi
   exit 1

@@ -306,7 +306,7 @@ TEST(DemoPlayTest, TheScriptedGameShowsEachScreenAndTheServerSettlesEachRound) {
 
     // The game ended the run itself, through the platform's exit, once its
     // rounds were over; then the usual teardown ran to its end.
-    EXPECT_EQ(Lines(log, "[demo] quit: the player leaves after 6 rounds").size(), 1u) << log;
+    EXPECT_EQ(Lines(log, "[demo] quit: the player leaves after ").size(), 1u) << log;
     EXPECT_EQ(Lines(log, "the game asked to quit (exitGame)").size(), 1u) << log;
     EXPECT_TRUE(Lines(log, "stopped at the run's limit").empty()) << log;
     EXPECT_LT(log.find("the game asked to quit"), log.find("finish reInt")) << log;

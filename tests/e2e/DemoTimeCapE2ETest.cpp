@@ -41,7 +41,7 @@ TEST(DemoTimeCapTest, AScriptedGameStillPlayingAtTheCapFailsNamingThePendingRoun
     for (std::string line; std::getline(in, line);) settled += std::regex_search(line, std::regex(R"(\[demo\] round \d+ )"));
     std::smatch m;
     ASSERT_TRUE(std::regex_search(text, m,
-                                  std::regex(R"(velto demo: round 1 of 6 still pending after 4 s: sent, and the game )"
+                                  std::regex(R"(velto demo: round 1 still pending after 4 s: sent, and the game )"
                                              R"(server has not answered it \((\d+) settled)")))
         << text;
     EXPECT_EQ(std::stoi(m[1].str()), settled) << text;
