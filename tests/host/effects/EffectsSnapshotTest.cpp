@@ -20,6 +20,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScreenSnapshot.h"
 #include "host/effects/SceneBlur.h"
+#include "host/input/OutlineRig.h"
 #include "host/input/SelectObject.h"
 
 namespace effects_snapshot_test {
@@ -55,10 +56,6 @@ struct EffectsSnapshotTest : ::testing::Test, velto_test::EngineFixture {
     }
 };
 
-std::shared_ptr<engine::ShaderAsset> ShaderFile(const char* path, const char* name) {
-    return std::make_shared<engine::ShaderAsset>(path, std::string("Shader \"") + name + "\" { }");
-}
-
 TEST_F(EffectsSnapshotTest, TheOutlineRingsTheSelectedPieceOfTheTableNormalAndRed) {
     constexpr int W = 320, H = 180;
     engine::Input::SetScreenSize(W, H);
@@ -67,17 +64,7 @@ TEST_F(EffectsSnapshotTest, TheOutlineRingsTheSelectedPieceOfTheTableNormalAndRe
     camObj->transform()->localPosition = {0, 0, -10};
     auto* cam = camObj->AddComponent<engine::Camera>();
     cam->backgroundColor = engine::Color::Black();
-    auto* outline = world.CreateObject("OutlineCamera", camObj)->AddComponent<engine::Camera>();
-    outline->cullingMask = 1u << kSelectedLayer;
-    outline->backgroundColor = engine::Color::Clear();
-    outline->SetEnabled(false);
-    auto* sel = camObj->AddComponent<SelectObject>();
-    sel->outterLineCamera = outline->RefAs<engine::Camera>();
-    sel->compositeShader = ShaderFile("Common/Shaders/OutLineComposite.shader", "Custom/OutLineComposite");
-    sel->blurShader = ShaderFile("Common/Shaders/OutLineBlur.shader", "Custom/TwoTapBlur");
-    sel->cutoffShader = ShaderFile("Common/Shaders/OutLineCutoff.shader", "Custom/OutLineCutoff");
-    sel->OutlineShader = ShaderFile("Common/Shaders/OutLine.shader", "Custom/OutLine");
-    sel->OutlineShaderRed = ShaderFile("Common/Shaders/OutLineRed.shader", "Custom/OutLineRed");
+    SelectObject* sel = velto_test::AddOutline(world, camObj, kSelectedLayer).select;
     // The table: a green cloth behind, and the selected piece on it.
     auto* cloth = world.CreateObject("Cloth");
     cloth->transform()->localPosition = {0, 0, 5};

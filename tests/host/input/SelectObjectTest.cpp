@@ -11,15 +11,12 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UIRenderer.h"
+#include "host/input/OutlineRig.h"
 
 namespace {
 
 constexpr int kW = 160, kH = 120;
 constexpr int kSelected = 8;  // the layer only the outline camera sees
-
-std::shared_ptr<engine::ShaderAsset> ShaderFile(const char* path, const char* name) {
-    return std::make_shared<engine::ShaderAsset>(path, std::string("Shader \"") + name + "\" { }");
-}
 
 // A scene camera with the outline, an outline camera that sees only the
 // selected layer, a grey background and one dark cube on that layer.
@@ -37,18 +34,9 @@ struct SelectObjectTest : ::testing::Test, velto_test::EngineFixture {
         c->transform()->localPosition = {0, 0, -10};
         cam = c->AddComponent<engine::Camera>();
         cam->backgroundColor = engine::Color::FromBytes(60, 60, 60, 255);
-        auto* o = world.CreateObject("OutlineCamera", c);
-        outlineCam = o->AddComponent<engine::Camera>();
-        outlineCam->cullingMask = 1u << kSelected;
-        outlineCam->backgroundColor = engine::Color::Clear();
-        outlineCam->SetEnabled(false);
-        sel = c->AddComponent<SelectObject>();
-        sel->outterLineCamera = outlineCam->RefAs<engine::Camera>();
-        sel->compositeShader = ShaderFile("Common/Shaders/OutLineComposite.shader", "Custom/OutLineComposite");
-        sel->blurShader = ShaderFile("Common/Shaders/OutLineBlur.shader", "Custom/TwoTapBlur");
-        sel->cutoffShader = ShaderFile("Common/Shaders/OutLineCutoff.shader", "Custom/OutLineCutoff");
-        sel->OutlineShader = ShaderFile("Common/Shaders/OutLine.shader", "Custom/OutLine");
-        sel->OutlineShaderRed = ShaderFile("Common/Shaders/OutLineRed.shader", "Custom/OutLineRed");
+        const velto_test::OutlineRig rig = velto_test::AddOutline(world, c, kSelected);
+        outlineCam = rig.camera;
+        sel = rig.select;
         auto* cube = world.CreateObject("Selected");
         cube->layer = kSelected;
         cube->transform()->localScale = {3, 3, 3};

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,20 +17,27 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/ScreenFixture.h"
+#include "engine/ui/ScreenSnapshot.h"
+#include "engine/ui/UiFixture.h"
 #include "host/ui/UiControlTypes.h"
 
 namespace {
 
 constexpr int kScreenW = 1136, kScreenH = 640;
 
-struct DemoPanelLabelsTest : ::testing::Test, velto_test::ScreenFixture {
-    DemoPanelLabelsTest() : ScreenFixture(kScreenW, kScreenH) { RegisterUiControlTypes(); }
-    // The screen's pixels, rows from the bottom.
+struct DemoPanelLabelsTest : ::testing::Test, velto_test::UiFixture {
+    DemoPanelLabelsTest() : UiFixture(kScreenW, kScreenH) { RegisterUiControlTypes(); }
+    velto_test::ScreenSnapshot screen{kScreenW, kScreenH};
+    // The screen's pixels (RGBA packed), rows from the bottom.
     std::vector<uint32_t> Screen() {
         std::vector<uint32_t> out(size_t(kScreenW) * kScreenH);
-        if (!Render()) return out;
-        for (int y = 0; y < kScreenH; ++y) std::memcpy(&out[size_t(y) * kScreenW], At(0, y), size_t(kScreenW) * 4);
+        screen.Render(world);
+        for (int y = 0; y < kScreenH; ++y)
+            for (int x = 0; x < kScreenW; ++x) {
+                const velto_test::Pixel p = screen.At(x, y);
+                out[size_t(y) * kScreenW + size_t(x)] = uint32_t(p.r) | uint32_t(p.g) << 8 | uint32_t(p.b) << 16 |
+                                                          uint32_t(p.a) << 24;
+            }
         return out;
     }
 };

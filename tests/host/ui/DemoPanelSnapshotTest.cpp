@@ -1,7 +1,6 @@
 // The demo's reward panel drawn headless, read back at known places: the
 // link in its colour, the bar's fill ending at half its width, the ring's
 // hole showing the panel behind it.
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,38 +11,28 @@
 
 #include "engine/animation/Animation.h"
 #include "engine/bundle/ObjectTemplate.h"
-#include "engine/ui/ScreenFixture.h"
+#include "engine/ui/ScreenSnapshot.h"
+#include "engine/ui/UiFixture.h"
 #include "host/ui/ProgressBar.h"
 #include "host/ui/SuperText.h"
 #include "host/ui/UiControlTypes.h"
 
 namespace {
 
-struct Pixel {
-    int r, g, b;
-};
+using velto_test::Is;
+using velto_test::Pixel;
 
 constexpr int kW = 640, kH = 360;
 
-struct DemoPanelSnapshotTest : ::testing::Test, velto_test::ScreenFixture {
-    DemoPanelSnapshotTest() : ScreenFixture(kW, kH) {
+struct DemoPanelSnapshotTest : ::testing::Test, velto_test::UiFixture {
+    DemoPanelSnapshotTest() : UiFixture(kW, kH) {
         RegisterUiControlTypes();
         engine::RegisterAnimationComponentType();  // the panel's opening clip
     }
-    void Render() { ASSERT_TRUE(ScreenFixture::Render()); }
+    velto_test::ScreenSnapshot screen{kW, kH};
     // (x, y) in pixels from the bottom-left.
-    Pixel At(int x, int y) const {
-        const uint8_t* p = ScreenFixture::At(x, y);
-        return {p[0], p[1], p[2]};
-    }
+    Pixel At(int x, int y) const { return screen.At(x, y); }
 };
-
-::testing::AssertionResult Is(Pixel p, int r, int g, int b, int tolerance = 12) {
-    if (std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel is (" << p.r << ", " << p.g << ", " << p.b << "), wanted (" << r
-                                         << ", " << g << ", " << b << ")";
-}
 
 TEST_F(DemoPanelSnapshotTest, TheRewardPanelShowsItsLinkBarAndRingWhereTheyBelong) {
     std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/demo/content/2D/Gui/RewardPanel.prefab");
@@ -58,10 +47,9 @@ TEST_F(DemoPanelSnapshotTest, TheRewardPanelShowsItsLinkBarAndRingWhereTheyBelon
     engine::GameObject* panel = engine::InstantiateTemplate(world, root);
     ASSERT_NE(panel, nullptr);
     Step(0.02);
-    Render();
-    SDL_SaveBMP(pixels, (std::string(VELTO_BINARY_DIR) + "/reward-panel.bmp").c_str());  // to look at when it fails
+    screen.Render(world, "reward-panel.png");  // to look at when it fails
 
-    const Pixel grey{51, 51, 51};
+    const Pixel grey{51, 51, 51, 255};
     // The bar: 200 wide at (320, 200); the fill (green) ends at its middle,
     // the back (blue) shows after it.
     EXPECT_EQ(panel->Find("Bar")->GetComponent<ProgressBar>()->ProgressValue(), 500);
