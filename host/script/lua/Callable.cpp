@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <mutex>
 #include <new>
 
 namespace lua {
@@ -14,13 +15,46 @@ thread_local std::string t_pending;
 
 const char kSlotMetaKey = 0;
 
+// A call of a slot already collected: a finaliser run in the same
+// collection, or by the state's close, still holds a closure over it.
+int CallCollected(lua_State* L, FunctionSlot* slot) {
+    t_pending.assign("'").append(slot->count->name).append("' was called after it was collected (from a finaliser?)");
+    return RaisePendingError(L);
+}
+
+// The slot is emptied, not destroyed: a closure over it may still be called
+// from a finaliser (see CallCollected), and Lua keeps its memory until the
+// last such closure goes. Emptied, it owns nothing, so that memory is
+// released without a destructor.
 int SlotGc(lua_State* L) {
     auto* slot = static_cast<FunctionSlot*>(lua_touserdata(L, 1));
-    if (slot) {
-        RunningScope scope(slot->core, L);  // a captured object's destructor may call Lua
-        slot->~FunctionSlot();
-    }
+    if (!slot || slot->call == CallCollected) return 0;
+    slot->SetCall(CallCollected);
+    slot->single = nullptr;
+    std::vector<std::unique_ptr<Callable>> overloads;
+    overloads.swap(slot->overloads);
+    std::string().swap(slot->name);
+    RunningScope scope(slot->core, L);  // a captured object's destructor may call Lua
+    overloads.clear();
     return 0;
+}
+
+// The slot of an overloaded name: picks the overload first.
+int CallOverloaded(lua_State* L, FunctionSlot* slot) {
+    Bump(slot->count->calls);
+    int n;
+    {
+        RunningScope scope(slot->core, L, slot->count);
+        n = slot->Invoke(L);
+    }
+    if (n < 0) return RaisePendingError(L);  // only trivially destructible locals remain
+    return n;
+}
+
+// The C function of closures without a trampoline: the slot is the upvalue.
+int EnterByUpvalue(lua_State* L) {
+    auto* slot = static_cast<FunctionSlot*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return slot->call(L, slot);
 }
 
 std::string ArgumentsOnStack(lua_State* L) {
@@ -48,18 +82,6 @@ FunctionSlot* SlotOf(lua_State* L, int idx) {
 }
 
 }  // namespace
-
-int Dispatch(lua_State* L) {
-    auto* slot = static_cast<FunctionSlot*>(lua_touserdata(L, lua_upvalueindex(1)));
-    Bump(slot->count->calls);
-    int n;
-    {
-        RunningScope scope(slot->core, L, slot->count);
-        n = slot->Invoke(L);
-    }
-    if (n < 0) return RaisePendingError(L);  // only trivially destructible locals remain
-    return n;
-}
 
 void SetPendingError(std::string message) { t_pending = std::move(message); }
 
@@ -110,6 +132,11 @@ int FunctionSlot::Fail(lua_State*) {
     return -1;
 }
 
+void FunctionSlot::SetCall(SlotCall fn) {
+    call = fn;
+    if (trampoline >= 0) g_trampolines[trampoline].call = fn;
+}
+
 void FunctionSlot::BadArgument(int index, bool self, const char* what) {
     if (self)
         t_pending = "calling '" + name + "' on bad self (" + what + "; call methods with ':')";
@@ -124,12 +151,15 @@ void ThrowBadObject(lua_State* L, int idx, ObjectStatus status, const std::type_
 }
 
 namespace {
-void PushSlot(lua_State* L, std::string name, std::unique_ptr<Callable> callable, OpCount& count) {
+// Pushes a closure over a new slot; `pooled` gives it a trampoline when one
+// is free (functions registered once per state: the pool is not for
+// values pushed again and again, which hold theirs until the state closes).
+void PushSlot(lua_State* L, std::string name, std::unique_ptr<Callable> callable, OpCount& count, bool pooled) {
     void* mem = lua_newuserdata(L, sizeof(FunctionSlot));
     auto* slot = new (mem) FunctionSlot;
     slot->name = std::move(name);
     slot->count = &count;
-    const lua_CFunction dispatcher = callable->Dispatcher();
+    slot->call = callable->Dispatcher();
     slot->single = callable.get();
     slot->overloads.push_back(std::move(callable));
     slot->core = StateCore::From(L);
@@ -145,13 +175,19 @@ void PushSlot(lua_State* L, std::string name, std::unique_ptr<Callable> callable
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
     lua_setmetatable(L, -2);
-    lua_pushcclosure(L, dispatcher, 1);
+    lua_CFunction enter = EnterByUpvalue;
+    // Only a state that gives its entries back when it closes takes any.
+    if (pooled && slot->core) {
+        const int n = TakeTrampoline(slot, *slot->core);
+        if (n >= 0) enter = TrampolineFunction(n);
+    }
+    lua_pushcclosure(L, enter, 1);  // the upvalue keeps the slot alive
 }
 }  // namespace
 
 void PushFunction(lua_State* L, std::string name, std::unique_ptr<Callable> callable) {
     OpCount& count = CountFor(name);
-    PushSlot(L, std::move(name), std::move(callable), count);
+    PushSlot(L, std::move(name), std::move(callable), count, false);
 }
 
 void SetFunction(lua_State* L, int tableIdx, const char* name, std::string qualified,
@@ -160,23 +196,67 @@ void SetFunction(lua_State* L, int tableIdx, const char* name, std::string quali
     lua_pushstring(L, name);
     lua_rawget(L, tableIdx);
     if (FunctionSlot* slot = SlotOf(L, -1)) {
-        // A second overload: the name now takes the generic path, under a
-        // closure of its own (closures taken earlier defer to it too).
+        // A second overload: the name now takes the generic path, closures
+        // taken earlier too.
         slot->overloads.push_back(std::move(callable));
         slot->single = nullptr;
-        lua_getupvalue(L, -1, 1);
-        lua_pushstring(L, name);
-        lua_insert(L, -2);
-        lua_pushcclosure(L, Dispatch, 1);
-        lua_rawset(L, tableIdx);
+        slot->SetCall(CallOverloaded);
         lua_pop(L, 1);
         return;
     }
     lua_pop(L, 1);
     lua_pushstring(L, name);
     OpCount& count = CountFor(qualified, cls, name);
-    PushSlot(L, std::move(qualified), std::move(callable), count);
+    PushSlot(L, std::move(qualified), std::move(callable), count, true);
     lua_rawset(L, tableIdx);
+}
+
+// --- the trampoline pool -------------------------------------------------
+
+namespace {
+// States may be opened and closed on more than one thread.
+std::mutex g_poolMutex;
+
+// The free entries, lowest last so they go first. Never longer than at the
+// start, so giving entries back allocates nothing.
+std::vector<int>& FreeList() {
+    static std::vector<int> list = [] {
+        std::vector<int> v(kTrampolines);
+        for (int i = 0; i < kTrampolines; ++i) v[static_cast<size_t>(i)] = kTrampolines - 1 - i;
+        return v;
+    }();
+    return list;
+}
+}  // namespace
+
+int TakeTrampoline(FunctionSlot* slot, StateCore& core) {
+    std::vector<int>& held = core.trampolines;
+    if (held.size() == held.capacity()) held.reserve(held.empty() ? 64 : 2 * held.size());  // nothing below throws
+    const std::lock_guard<std::mutex> lock(g_poolMutex);
+    std::vector<int>& freeList = FreeList();
+    if (freeList.empty()) return -1;
+    const int n = freeList.back();
+    freeList.pop_back();
+    g_trampolines[n] = {slot->call, slot};
+    slot->trampoline = n;
+    held.push_back(n);
+    return n;
+}
+
+void ReleaseTrampolines(std::vector<int>& entries) {
+    if (entries.empty()) return;
+    const std::lock_guard<std::mutex> lock(g_poolMutex);
+    std::vector<int>& freeList = FreeList();
+    for (int n : entries) {
+        g_trampolines[n] = {};
+        freeList.push_back(n);
+    }
+    entries.clear();
+}
+
+int FreeTrampolines() {
+    const std::lock_guard<std::mutex> lock(g_poolMutex);
+    return static_cast<int>(FreeList().size());
 }
 
 }  // namespace detail

@@ -6,10 +6,16 @@
 // exception in the callable becomes a Lua error carrying its text.
 //
 // Every script-to-host call goes through here, so the common case is kept
-// short: a function with one overload gets a C closure made for its own
-// type (DispatchTo<C>), which reads the arguments and calls without a
-// virtual call, under one try for the whole call. Only overloaded names take
-// the generic path that matches the arguments first.
+// short: a function with one overload runs a call made for its own type
+// (CallSingle<C>), which reads the arguments and calls without a virtual
+// call, under one try for the whole call. Only overloaded names take the
+// generic path that matches the arguments first.
+//
+// Reaching the slot from the closure's upvalue costs more through the C API
+// than the rest of a cheap call, so functions registered on a class get a
+// C function of their own from a fixed pool (Trampoline.h) that finds its
+// slot in a static table instead. The upvalue still keeps the slot alive;
+// when the pool is used up, the closure reads it from there.
 #include <array>
 #include <climits>
 #include <functional>
@@ -26,6 +32,7 @@
 #include "host/script/lua/Function.h"
 #include "host/script/lua/LuaKind.h"
 #include "host/script/lua/Stack.h"
+#include "host/script/lua/Trampoline.h"
 
 namespace lua {
 namespace detail {
@@ -37,8 +44,8 @@ public:
     // Throws on bad arguments (an ArgumentError naming which) or when the
     // callable throws.
     virtual int Call(lua_State* L) = 0;
-    // The C function of a closure over a slot holding only this callable.
-    virtual lua_CFunction Dispatcher() const = 0;
+    // The call of a slot holding only this callable.
+    virtual SlotCall Dispatcher() const = 0;
     // Whether the arguments on the stack fit (used to pick an overload).
     virtual bool Match(lua_State* L) const = 0;
     // The parameter list for messages, e.g. "(string, number)".
@@ -86,6 +93,8 @@ struct FunctionSlot {
     StateCore* core = nullptr;
     Callable* single = nullptr;  // the only overload; none once there are more
     OpCount* count = nullptr;    // its calls (never null)
+    SlotCall call = nullptr;     // the one overload's, the generic path, or CallCollected
+    int trampoline = -1;         // its entry in the pool, if it has one
     // The generic path: picks the overload, calls. The results' count, or -1
     // with the error message left for the closure to raise.
     int Invoke(lua_State* L);
@@ -93,6 +102,8 @@ struct FunctionSlot {
     // the pending message and gives -1. Lua's own unwinding is rethrown.
     int Fail(lua_State* L);
     void BadArgument(int index, bool self, const char* what);
+    // Every closure over the slot runs `fn` from now on.
+    void SetCall(SlotCall fn);
 };
 
 // Errors leave C++ through these: the message is stored outside every C++
@@ -100,16 +111,10 @@ struct FunctionSlot {
 // every C++ scope of the call has closed.
 void SetPendingError(std::string message);
 int RaisePendingError(lua_State* L);
-// The C function of closures over overloaded slots.
-int Dispatch(lua_State* L);
 
-// The C function of a closure over a slot whose one overload is a C. If the
-// name gained overloads after a script took this closure, it defers to the
-// generic path.
+// The call of a slot whose one overload is a C.
 template <class C>
-int DispatchTo(lua_State* L) {
-    auto* slot = static_cast<FunctionSlot*>(lua_touserdata(L, lua_upvalueindex(1)));
-    if (!slot->single) return Dispatch(L);
+int CallSingle(lua_State* L, FunctionSlot* slot) {
     Bump(slot->count->calls);
     int n;
     {
@@ -123,6 +128,17 @@ int DispatchTo(lua_State* L) {
     if (n < 0) return RaisePendingError(L);  // only trivially destructible locals remain
     return n;
 }
+
+// Pool entries (Trampoline.h): one is taken when a class function is
+// registered and given back when its state closes. A finaliser run by the
+// close may still call it after its slot was collected, so it goes to no
+// other function while that state is open.
+// A free entry bound to the slot (recorded in its state), or -1 when none is left.
+int TakeTrampoline(FunctionSlot* slot, StateCore& core);
+// Gives back a closed state's entries.
+void ReleaseTrampolines(std::vector<int>& entries);
+// Entries not in use (tests).
+int FreeTrampolines();
 
 // Pushes a new Lua function for `callable`.
 void PushFunction(lua_State* L, std::string name, std::unique_ptr<Callable> callable);
@@ -333,9 +349,9 @@ class FunctorCallable final : public Callable {
 public:
     FunctorCallable(F fn, bool method) : fn_(std::move(fn)), method_(method) {}
 
-    // In line in DispatchTo, whose one frame is then the whole call.
+    // In line in CallSingle, whose one frame is then the whole call.
     [[gnu::always_inline]] int Call(lua_State* L) override { return CallWith(L, std::index_sequence_for<P...>{}); }
-    lua_CFunction Dispatcher() const override { return &DispatchTo<FunctorCallable>; }
+    SlotCall Dispatcher() const override { return &CallSingle<FunctorCallable>; }
 
     bool Match(lua_State* L) const override {
         const int n = lua_gettop(L);

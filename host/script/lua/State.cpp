@@ -48,6 +48,8 @@ void CloseNow(StateCore& core) {
     core.running = nullptr;
     lua_close(L);
     core.L = nullptr;
+    // Only now can no finaliser call them any more.
+    detail::ReleaseTrampolines(core.trampolines);
 }
 
 int Panic(lua_State* L) {

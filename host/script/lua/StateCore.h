@@ -113,6 +113,7 @@ struct StateCore : std::enable_shared_from_this<StateCore> {
     };
     std::deque<ConstantsDoc> constants;
     std::shared_ptr<StateCore> self;    // kept while a deferred close is pending
+    std::vector<int> trampolines;       // the pool entries its bound functions hold, given back once closed
     static constexpr size_t kNameSlots = 64;
     std::array<CachedName, kNameSlots> names;
 
