@@ -227,31 +227,17 @@ struct Param<std::optional<T>> {
     static std::string Name() { return Param<T>::Name() + "?"; }
 };
 
-// ReadObject with the common case in line: a box of exactly the class asked
-// for. Everything else (bases, nil, other values) takes the full path.
-[[gnu::always_inline]] inline ObjectStatus ReadObjectInline(lua_State* L, int idx, const std::type_info& want, void** out,
-                                     std::shared_ptr<void>* keep) {
-    if (lua_type(L, idx) == LUA_TUSERDATA && lua_objlen(L, idx) == sizeof(Box)) {
-        const auto* b = static_cast<const Box*>(lua_touserdata(L, idx));
-        if (b->magic == Box::kMagic && b->cls->type == &want) {
-            if (b->weakHeld && !b->strong) {
-                *keep = b->weak.lock();
-                if (!*keep || (b->cls->isDestroyed && b->cls->isDestroyed(b->ptr))) return ObjectStatus::Destroyed;
-            } else {
-                if (b->cls->isDestroyed && b->cls->isDestroyed(b->ptr)) return ObjectStatus::Destroyed;
-                *keep = b->strong;
-            }
-            *out = b->ptr;
-            return ObjectStatus::Ok;
-        }
-    }
-    return ReadObject(L, idx, want, out, keep);
-}
-
 struct ObjectHolder {
     void* ptr = nullptr;
     std::shared_ptr<void> keep;
 };
+
+// The box at idx when it holds exactly the class asked for, or none.
+[[gnu::always_inline]] inline const Box* ExactBox(lua_State* L, int idx, const std::type_info& want) {
+    if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) != sizeof(Box)) return nullptr;
+    const auto* b = static_cast<const Box*>(lua_touserdata(L, idx));
+    return b->magic == Box::kMagic && b->cls->type == &want ? b : nullptr;
+}
 [[noreturn]] void ThrowBadObject(lua_State* L, int idx, ObjectStatus status, const std::type_info& want);
 
 // A host object parameter. Taken by reference it must be there and alive;
@@ -263,10 +249,19 @@ struct ObjectParam {
     static constexpr bool kOptional = !kRequired;
     using Holder = ObjectHolder;
     static Holder Read(lua_State* L, int idx) {
-        Holder h;
-        const ObjectStatus st = ReadObjectInline(L, idx, typeid(D), &h.ptr, &h.keep);
-        if (kRequired ? st != ObjectStatus::Ok : st == ObjectStatus::WrongType) ThrowBadObject(L, idx, st, typeid(D));
-        return h;
+        // The common cases in line: a box of exactly this class, an engine
+        // object (held weakly) above all. Its lock goes into a holder of its
+        // own, returned whole: locked into the call's holder in place, or
+        // moved in from a temporary, the call measured about a quarter slower
+        // with the JIT on (a stalled reload, bench_script_to_host).
+        const Box* b = ExactBox(L, idx, typeid(D));
+        if (b && b->weakHeld && !b->strong) [[likely]] {
+            Holder h{b->ptr, b->weak.lock()};
+            if (h.keep && !(b->cls->isDestroyed && b->cls->isDestroyed(b->ptr))) [[likely]]
+                return h;
+            return Failed(L, idx, ObjectStatus::Destroyed);
+        }
+        return Other(L, idx, b);
     }
     static bool Is(lua_State* L, int idx) {
         void* p = nullptr;
@@ -274,6 +269,25 @@ struct ObjectParam {
         return kRequired ? st == ObjectStatus::Ok : st != ObjectStatus::WrongType;
     }
     static std::string Name() { return DemangledName(typeid(D)) + (kRequired ? "" : "*"); }
+
+private:
+    // Any other value; exact: the box when it holds exactly this class (not weakly).
+    static Holder Other(lua_State* L, int idx, const Box* exact) {
+        if (exact) {
+            if (exact->cls->isDestroyed && exact->cls->isDestroyed(exact->ptr))
+                return Failed(L, idx, ObjectStatus::Destroyed);
+            return Holder{exact->ptr, exact->strong};
+        }
+        Holder h;
+        const ObjectStatus st = ReadObject(L, idx, typeid(D), &h.ptr, &h.keep);
+        if (st != ObjectStatus::Ok) h = Failed(L, idx, st);
+        return h;
+    }
+    // A required object throws; an optional one reads as null unless of another type.
+    static Holder Failed(lua_State* L, int idx, ObjectStatus st) {
+        if (kRequired || st == ObjectStatus::WrongType) ThrowBadObject(L, idx, st, typeid(D));
+        return {};
+    }
 };
 
 template <class P>
